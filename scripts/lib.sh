@@ -1,5 +1,6 @@
 # Shared helpers for the project's scripts. Source it; do not run it.
 
+# Working rules for this tree: DEVELOPERS.md (read it before changing anything).
 set -euo pipefail
 
 HOVERPULSE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
