@@ -2,11 +2,14 @@
 
 namespace platform {
 
-TComponent::~TComponent() { DestroyComponents(); }
+TComponent::~TComponent() {
+  DestroyComponents();
+}
 
 TComponent* TComponent::FindComponent(const std::string& name) const {
   for (const auto& component : components_) {
-    if (component->Name() == name) return component.get();
+    if (component->Name() == name)
+      return component.get();
   }
   return nullptr;
 }

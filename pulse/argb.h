@@ -14,6 +14,8 @@ constexpr ARGB MakeColor(int alpha, int red, int green, int blue) {
   return byte(alpha) << 24 | byte(red) << 16 | byte(green) << 8 | byte(blue);
 }
 
-constexpr int AlphaOf(ARGB color) { return static_cast<int>(color >> 24); }
+constexpr int AlphaOf(ARGB color) {
+  return static_cast<int>(color >> 24);
+}
 
 }  // namespace pulse

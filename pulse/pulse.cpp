@@ -8,8 +8,10 @@ namespace pulse {
 long double RoundHalfEven(long double value) {
   const long double lower = std::floor(value);
   const long double fraction = value - lower;
-  if (fraction < 0.5L) return lower;
-  if (fraction > 0.5L) return lower + 1.0L;
+  if (fraction < 0.5L)
+    return lower;
+  if (fraction > 0.5L)
+    return lower + 1.0L;
   return std::fmod(lower, 2.0L) == 0.0L ? lower : lower + 1.0L;
 }
 
@@ -42,7 +44,9 @@ void PulseEnter(PulsePair& pair, PulseHost& host) {
   host.SetTimerEnabled(pair.timer, true);
 }
 
-void PulseLeave(PulsePair& pair) { pair.label.SetTag(kNotHovered); }
+void PulseLeave(PulsePair& pair) {
+  pair.label.SetTag(kNotHovered);
+}
 
 // Every state change comes before ProcessPendingEvents, so a tick nested in
 // it (the other pair's, or this one's) finds the counter and timer settled.

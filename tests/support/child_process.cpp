@@ -1,0 +1,111 @@
+#include "tests/support/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace testsupport {
+namespace {
+
+std::string MakeTempFile(const char* tag) {
+  std::string path = std::string("/tmp/hoverpulse-") + tag + "-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0)
+    throw std::runtime_error("ChildProcess: cannot create a temporary file");
+  close(fd);
+  return path;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+ExitStatus Decode(int status) {
+  if (WIFEXITED(status))
+    return ExitStatus{true, WEXITSTATUS(status), false};
+  return ExitStatus{false, WTERMSIG(status), static_cast<bool>(WCOREDUMP(status))};
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv,
+                           const Environment& extra_environment,
+                           const std::vector<std::string>& unset_environment)
+    : stdout_path_(MakeTempFile("out")), stderr_path_(MakeTempFile("err")) {
+  if (argv.empty())
+    throw std::invalid_argument("ChildProcess: empty command");
+  pid_ = fork();
+  if (pid_ < 0)
+    throw std::runtime_error("ChildProcess: fork failed");
+  if (pid_ != 0)
+    return;
+
+  for (const auto& name : unset_environment)
+    unsetenv(name.c_str());
+  for (const auto& [name, value] : extra_environment)
+    setenv(name.c_str(), value.c_str(), 1);
+  const int out = open(stdout_path_.c_str(), O_WRONLY | O_TRUNC);
+  const int err = open(stderr_path_.c_str(), O_WRONLY | O_TRUNC);
+  dup2(out, STDOUT_FILENO);
+  dup2(err, STDERR_FILENO);
+  std::vector<char*> args;
+  for (const auto& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+ChildProcess::~ChildProcess() {
+  if (Running()) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  unlink(stdout_path_.c_str());
+  unlink(stderr_path_.c_str());
+}
+
+bool ChildProcess::Running() {
+  if (status_)
+    return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    status_ = Decode(status);
+    return false;
+  }
+  return true;
+}
+
+std::optional<ExitStatus> ChildProcess::Wait(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (Running()) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return status_;
+}
+
+void ChildProcess::Signal(int signal_number) {
+  if (Running())
+    kill(pid_, signal_number);
+}
+
+std::string ChildProcess::Stdout() const {
+  return ReadFile(stdout_path_);
+}
+std::string ChildProcess::Stderr() const {
+  return ReadFile(stderr_path_);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+struct ExitStatus {
+  bool exited = false;  // false: ended by a signal
+  int code = 0;         // exit code, or the signal's number
+  bool core_dumped = false;
+};
+
+// A program started by the test, killed when the object goes if still
+// running. Its standard output and error are kept in files for reading.
+class ChildProcess {
+ public:
+  using Environment = std::vector<std::pair<std::string, std::string>>;
+
+  ChildProcess(const std::vector<std::string>& argv, const Environment& extra_environment = {},
+               const std::vector<std::string>& unset_environment = {});
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  bool Running();
+  std::optional<ExitStatus> Wait(std::chrono::milliseconds timeout);
+  void Signal(int signal_number);
+  std::string Stdout() const;
+  std::string Stderr() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<ExitStatus> status_;
+  std::string stdout_path_;
+  std::string stderr_path_;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,347 @@
+#include "tests/support/x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+namespace testsupport {
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error("XSession: " + what);
+}
+
+void StopProcess(pid_t& pid) {
+  if (pid <= 0)
+    return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 200; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      pid = -1;
+      return;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+std::string ReadLine(int fd, std::chrono::milliseconds timeout) {
+  std::string line;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (line.empty() || line.back() != '\n') {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+      Fail("X server did not report its display in time");
+    pollfd pfd{fd, POLLIN, 0};
+    if (poll(&pfd, 1, static_cast<int>(left.count())) <= 0)
+      continue;
+    char c;
+    if (read(fd, &c, 1) != 1)
+      Fail("X server exited before reporting its display");
+    line.push_back(c);
+  }
+  line.pop_back();
+  return line;
+}
+
+// No interference from the user's own set-up (window manager config, themes).
+std::string MakePrivateConfigDir() {
+  char templ[] = "/tmp/hoverpulse-wm-XXXXXX";
+  if (mkdtemp(templ) == nullptr)
+    Fail("cannot create a config folder");
+  return templ;
+}
+
+}  // namespace
+
+std::uint32_t Image::At(int screen_x, int screen_y) const {
+  if (!Contains(screen_x, screen_y))
+    throw std::out_of_range("Image::At outside the image");
+  return pixels[static_cast<std::size_t>((screen_y - y) * width + (screen_x - x))];
+}
+
+bool Image::Contains(int screen_x, int screen_y) const {
+  return screen_x >= x && screen_x < x + width && screen_y >= y && screen_y < y + height;
+}
+
+XSession::XSession(const XSessionOptions& options) : options_(options) {
+  StartServer();
+  if (options_.window_manager) {
+    StartWindowManager();
+    WaitForWindowManager();
+  }
+}
+
+XSession::~XSession() {
+  if (display_ != nullptr)
+    XCloseDisplay(display_);
+  StopProcess(wm_pid_);
+  StopProcess(server_pid_);
+  if (!wm_config_dir_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(wm_config_dir_, ignored);
+  }
+}
+
+void XSession::StartServer() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0)
+    Fail("pipe failed");
+  server_pid_ = fork();
+  if (server_pid_ < 0)
+    Fail("fork failed");
+  if (server_pid_ == 0) {
+    const int report_fd = dup(fds[1]);  // the dup is not close-on-exec
+    const std::string fd_arg = std::to_string(report_fd);
+    const std::string screen =
+        std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24";
+    const std::string dpi = std::to_string(options_.dpi);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, STDOUT_FILENO);
+    dup2(null_fd, STDERR_FILENO);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd_arg.c_str(), "-screen", "0", screen.c_str(), "-dpi",
+           dpi.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  const std::string number = ReadLine(fds[0], 20s);
+  close(fds[0]);
+  display_name_ = ":" + number;
+  display_ = XOpenDisplay(display_name_.c_str());
+  if (display_ == nullptr)
+    Fail("cannot connect to " + display_name_);
+}
+
+void XSession::StartWindowManager() {
+  wm_config_dir_ = MakePrivateConfigDir();
+  wm_pid_ = fork();
+  if (wm_pid_ < 0)
+    Fail("fork failed");
+  if (wm_pid_ == 0) {
+    setenv("DISPLAY", display_name_.c_str(), 1);
+    setenv("HOME", wm_config_dir_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", wm_config_dir_.c_str(), 1);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, STDOUT_FILENO);
+    dup2(null_fd, STDERR_FILENO);
+    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+}
+
+void XSession::WaitForWindowManager() {
+  const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+  const bool ready = WaitUntil(
+      [&] {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display_, Root(), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data);
+        const bool present = data != nullptr && count == 1;
+        if (data != nullptr)
+          XFree(data);
+        return present;
+      },
+      20s, 10ms);
+  if (!ready)
+    Fail("window manager did not start");
+  // The check window appears a moment before the manager handles map requests.
+  std::this_thread::sleep_for(300ms);
+}
+
+void XSession::ExportDisplay() const {
+  setenv("DISPLAY", display_name_.c_str(), 1);
+}
+
+::Window XSession::Root() const {
+  return DefaultRootWindow(display_);
+}
+
+void XSession::MovePointer(int x, int y) {
+  XTestFakeMotionEvent(display_, 0, x, y, CurrentTime);
+  XSync(display_, False);
+}
+
+void XSession::PressButton(unsigned button) {
+  XTestFakeButtonEvent(display_, button, True, CurrentTime);
+  XSync(display_, False);
+}
+
+void XSession::ReleaseButton(unsigned button) {
+  XTestFakeButtonEvent(display_, button, False, CurrentTime);
+  XSync(display_, False);
+}
+
+void XSession::Click(unsigned button) {
+  PressButton(button);
+  ReleaseButton(button);
+}
+
+void XSession::TapKey(unsigned long keysym) {
+  const KeyCode code = XKeysymToKeycode(display_, keysym);
+  XTestFakeKeyEvent(display_, code, True, CurrentTime);
+  XTestFakeKeyEvent(display_, code, False, CurrentTime);
+  XSync(display_, False);
+}
+
+Image XSession::Capture(int x, int y, int width, int height) const {
+  XImage* raw = XGetImage(display_, Root(), x, y, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (raw == nullptr)
+    Fail("XGetImage failed");
+  Image image{x, y, width, height, {}};
+  image.pixels.reserve(static_cast<std::size_t>(width * height));
+  for (int row = 0; row < height; ++row) {
+    for (int col = 0; col < width; ++col) {
+      image.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(raw, col, row)) & 0xFFFFFFu);
+    }
+  }
+  XDestroyImage(raw);
+  return image;
+}
+
+void XSession::KillServer() {
+  // Our own connection would die with the server and take the test with it.
+  if (display_ != nullptr) {
+    XCloseDisplay(display_);
+    display_ = nullptr;
+  }
+  if (server_pid_ > 0) {
+    kill(server_pid_, SIGKILL);
+    waitpid(server_pid_, nullptr, 0);
+    server_pid_ = -1;
+  }
+  if (wm_pid_ > 0) {
+    kill(wm_pid_, SIGKILL);
+    waitpid(wm_pid_, nullptr, 0);
+    wm_pid_ = -1;
+  }
+}
+
+void XSession::StopWindowManager() {
+  StopProcess(wm_pid_);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+               std::chrono::milliseconds poll_every) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    if (condition())
+      return true;
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    std::this_thread::sleep_for(poll_every);
+  }
+}
+
+namespace {
+
+std::optional<::Window> FindNamedIn(Display* display, ::Window parent, const std::string& name,
+                                    int depth) {
+  ::Window root_return, parent_return;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, parent, &root_return, &parent_return, &children, &count)) {
+    return std::nullopt;
+  }
+  std::optional<::Window> found;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    const auto title = ReadStringProperty(display, children[i], "WM_NAME");
+    if (title && *title == name) {
+      found = children[i];
+    } else if (depth > 0) {
+      found = FindNamedIn(display, children[i], name, depth - 1);
+    }
+  }
+  if (children != nullptr)
+    XFree(children);
+  return found;
+}
+
+int IgnoreErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+}  // namespace
+
+std::optional<::Window> FindWindowByName(Display* display, const std::string& name,
+                                         std::chrono::milliseconds timeout) {
+  std::optional<::Window> found;
+  auto previous = XSetErrorHandler(IgnoreErrors);
+  WaitUntil(
+      [&] {
+        found = FindNamedIn(display, DefaultRootWindow(display), name, 2);
+        return found.has_value();
+      },
+      timeout, 10ms);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return found;
+}
+
+ScreenRect ClientAreaOnScreen(Display* display, ::Window window) {
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display, window, &attributes);
+  int x = 0, y = 0;
+  ::Window child;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  return ScreenRect{x, y, attributes.width, attributes.height};
+}
+
+std::optional<std::string> ReadStringProperty(Display* display, ::Window window,
+                                              const char* property) {
+  const Atom atom = XInternAtom(display, property, False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, atom, 0, 1 << 16, False, AnyPropertyType, &type, &format,
+                         &count, &after, &data) != Success ||
+      data == nullptr) {
+    return std::nullopt;
+  }
+  std::string value;
+  if (format == 8)
+    value.assign(reinterpret_cast<char*>(data), count);
+  XFree(data);
+  if (format != 8)
+    return std::nullopt;
+  return value;
+}
+
+std::vector<long> ReadCardinalProperty(Display* display, ::Window window, const char* property) {
+  const Atom atom = XInternAtom(display, property, False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(display, window, atom, 0, 1 << 20, False, AnyPropertyType, &type, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 32) {
+      const long* longs = reinterpret_cast<const long*>(data);
+      values.assign(longs, longs + count);
+    }
+    XFree(data);
+  }
+  return values;
+}
+
+}  // namespace testsupport

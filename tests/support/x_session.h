@@ -1,0 +1,100 @@
+#pragma once
+
+// A private X server (Xvfb), optionally with a window manager (openbox), for
+// tests that need a real display. Everything it starts stops with it.
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+using namespace std::chrono_literals;
+
+struct XSessionOptions {
+  int width = 1280;
+  int height = 1024;
+  int dpi = 96;
+  bool window_manager = true;
+};
+
+// A rectangle of the screen as 0xRRGGBB pixels.
+struct Image {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  // Screen coordinates; must lie inside the image.
+  std::uint32_t At(int screen_x, int screen_y) const;
+  bool Contains(int screen_x, int screen_y) const;
+};
+
+class XSession {
+ public:
+  explicit XSession(const XSessionOptions& options = {});
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  const std::string& DisplayName() const { return display_name_; }
+  // Points DISPLAY at this server, for code that opens its own connection.
+  void ExportDisplay() const;
+  // The test's own connection; the program under test uses another.
+  Display* Connection() const { return display_; }
+  ::Window Root() const;
+  bool HasWindowManager() const { return wm_pid_ > 0; }
+  const XSessionOptions& Options() const { return options_; }
+
+  void MovePointer(int x, int y);
+  void PressButton(unsigned button);
+  void ReleaseButton(unsigned button);
+  void Click(unsigned button);
+  void TapKey(unsigned long keysym);
+
+  Image Capture(int x, int y, int width, int height) const;
+
+  // Ends the X server abruptly, as a crash would.
+  void KillServer();
+  void StopWindowManager();
+
+ private:
+  void StartServer();
+  void StartWindowManager();
+  void WaitForWindowManager();
+
+  XSessionOptions options_;
+  pid_t server_pid_ = -1;
+  pid_t wm_pid_ = -1;
+  std::string display_name_;
+  std::string wm_config_dir_;
+  Display* display_ = nullptr;
+};
+
+// Polls `condition` every few milliseconds until it holds or `timeout` passes.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+               std::chrono::milliseconds poll_every = 5ms);
+
+// The client window (the one carrying WM_NAME) titled `name`, searched under
+// the root and one level of window-manager frames.
+std::optional<::Window> FindWindowByName(Display* display, const std::string& name,
+                                         std::chrono::milliseconds timeout = 5s);
+
+// Outer frame rectangle of a client window on screen (its frame when managed).
+struct ScreenRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+ScreenRect ClientAreaOnScreen(Display* display, ::Window window);
+
+std::optional<std::string> ReadStringProperty(Display* display, ::Window window,
+                                              const char* property);
+std::vector<long> ReadCardinalProperty(Display* display, ::Window window, const char* property);
+
+}  // namespace testsupport
