@@ -1,0 +1,14 @@
+#pragma once
+
+namespace overlay {
+
+// Clears the reference before the object goes, so nothing reached from the
+// destructor can see a half-destroyed object through it.
+template <class T>
+void FreeAndNil(T*& reference) {
+  T* object = reference;
+  reference = nullptr;
+  delete object;
+}
+
+}  // namespace overlay

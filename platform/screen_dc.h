@@ -1,0 +1,25 @@
+#pragma once
+
+// Device contexts: what the drawing API draws on. Free of X types.
+
+namespace platform {
+
+struct ScreenDC;
+using HDC = ScreenDC*;
+
+struct NativeWindow;
+using HWND = NativeWindow*;
+
+// With no window, a device context for the whole screen: drawing on it lands
+// over every window and stays until whatever lies there repaints. Only the
+// whole screen is offered; any window yields nullptr, and so does a display
+// that cannot blend. Drawing goes over the program's own X connection, so it
+// is ordered after the program's earlier requests.
+HDC GetDC(HWND window);
+
+// Gives the caller's hold on `dc` back; returns 1 when it was released, 0 for
+// a device context that GetDC did not hand out. A graphics object made over
+// the device context keeps it alive for itself.
+int ReleaseDC(HWND window, HDC dc);
+
+}  // namespace platform
