@@ -2,15 +2,28 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unordered_map>
+
+#include "platform/x_errors.h"
 
 namespace platform {
 namespace {
 
 Display* g_display = nullptr;
 
+std::unordered_map<std::string, Atom>& AtomCache() {
+  static std::unordered_map<std::string, Atom> cache;
+  return cache;
+}
+
 [[noreturn]] void CannotOpenDisplay() {
-  const char* name = std::getenv("DISPLAY");
-  std::fprintf(stderr, "hoverpulse: cannot open display \"%s\"\n", name ? name : "");
+  const char* name = XDisplayName(nullptr);
+  if (name == nullptr || *name == '\0') {
+    std::fprintf(stderr, "hoverpulse: cannot open display (DISPLAY is not set)\n");
+  } else {
+    std::fprintf(stderr, "hoverpulse: cannot open display \"%s\"\n", name);
+  }
   std::exit(1);
 }
 
@@ -18,20 +31,34 @@ Display* g_display = nullptr;
 
 Display* XDisplay() {
   if (g_display == nullptr) {
+    InstallXErrorHandlers();
     g_display = XOpenDisplay(nullptr);
-    if (g_display == nullptr) CannotOpenDisplay();
+    if (g_display == nullptr)
+      CannotOpenDisplay();
   }
   return g_display;
 }
 
-int XScreen() { return DefaultScreen(XDisplay()); }
+int XScreen() {
+  return DefaultScreen(XDisplay());
+}
 
-::Window XRoot() { return RootWindow(XDisplay(), XScreen()); }
+::Window XRoot() {
+  return RootWindow(XDisplay(), XScreen());
+}
+
+Atom XAtom(const char* name) {
+  auto [it, inserted] = AtomCache().try_emplace(name, None);
+  if (inserted)
+    it->second = XInternAtom(XDisplay(), name, False);
+  return it->second;
+}
 
 void CloseXDisplay() {
   if (g_display != nullptr) {
     XCloseDisplay(g_display);
     g_display = nullptr;
+    AtomCache().clear();
   }
 }
 
