@@ -10,6 +10,11 @@
 
 #include "platform/screen_dc.h"
 
+// Xlib defines Status as a macro; it must not rename the type here, whichever
+// header comes first.
+#pragma push_macro("Status")
+#undef Status
+
 namespace platform {
 
 // 0xAARRGGBB, alpha 255 opaque; the same type as pulse::ARGB.
@@ -108,3 +113,5 @@ std::size_t GdipAllocatedBlocks();
 bool GdiplusRunning();
 
 }  // namespace platform
+
+#pragma pop_macro("Status")

@@ -49,7 +49,17 @@ Status TGPPen::SetColor(ARGB color) {
   return Keep(GdipSetPenColor(native_, color));
 }
 
-Status TGPPen::Keep(Status status) {
+Status TGPPen::GetColor(ARGB* color) const {
+  return Keep(GdipGetPenColor(native_, color));
+}
+
+REAL TGPPen::GetWidth() const {
+  REAL width = 0;
+  Keep(GdipGetPenWidth(native_, &width));
+  return width;
+}
+
+Status TGPPen::Keep(Status status) const {
   if (status != Ok)
     last_status_ = status;
   return status;

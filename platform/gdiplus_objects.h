@@ -11,6 +11,9 @@
 
 #include "platform/gdiplus_api.h"
 
+#pragma push_macro("Status")
+#undef Status
+
 namespace platform {
 
 // Wrapper objects live in storage from GdipAlloc, so they can only be made
@@ -43,15 +46,18 @@ class TGPPen : public TGdiplusBase {
   ~TGPPen() override;
 
   Status SetColor(ARGB color);
+  Status GetColor(ARGB* color) const;
+  // The width it was made with; 0 when it has no native pen.
+  REAL GetWidth() const;
   Status GetLastStatus() const { return last_status_; }
 
  private:
   friend class TGPGraphics;
 
-  Status Keep(Status status);
+  Status Keep(Status status) const;
 
   GpPen* native_ = nullptr;
-  Status last_status_;
+  mutable Status last_status_;
 };
 
 class TGPGraphics : public TGdiplusBase {
@@ -70,3 +76,5 @@ class TGPGraphics : public TGdiplusBase {
 };
 
 }  // namespace platform
+
+#pragma pop_macro("Status")
