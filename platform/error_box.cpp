@@ -64,9 +64,9 @@ unsigned long Pixel(Display* display, unsigned long rgb) {
   return color.pixel;
 }
 
-XftColor TextColor(unsigned long rgb) {
+XftColor TextColor(Display* display, unsigned long rgb) {
   XftColor color{};
-  color.pixel = Pixel(XDisplay(), rgb);
+  color.pixel = Pixel(display, rgb);
   color.color.red = static_cast<unsigned short>(((rgb >> 16) & 0xFF) * 0x101);
   color.color.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * 0x101);
   color.color.blue = static_cast<unsigned short>((rgb & 0xFF) * 0x101);
@@ -149,6 +149,25 @@ Rect Placement(int width, int height, ::Window owner) {
           std::clamp(y, 0, std::max(0, screen_height - height)), width, height};
 }
 
+// Pixel values, looked up once: each lookup is a round trip to the server.
+struct Palette {
+  explicit Palette(Display* display)
+      : face(Pixel(display, kFaceColor)),
+        icon(Pixel(display, kIconColor)),
+        icon_mark(Pixel(display, kIconMarkColor)),
+        button(Pixel(display, kButtonColor)),
+        button_pressed(Pixel(display, kButtonPressedColor)),
+        button_border(Pixel(display, kButtonBorderColor)),
+        text(TextColor(display, kTextColor)) {}
+  unsigned long face;
+  unsigned long icon;
+  unsigned long icon_mark;
+  unsigned long button;
+  unsigned long button_pressed;
+  unsigned long button_border;
+  XftColor text;
+};
+
 class ErrorBox {
  public:
   ErrorBox(const std::string& caption, const std::string& message, ::Window owner);
@@ -172,6 +191,7 @@ class ErrorBox {
   void SetButtonDown(bool down);
 
   Display* display_ = XDisplay();
+  Palette palette_{display_};
   FontPtr font_;
   std::vector<std::string> lines_;
   Rect box_;
@@ -233,7 +253,7 @@ void ErrorBox::CreateWindows(::Window owner) {
   box_.x = place.x;
   box_.y = place.y;
   XSetWindowAttributes attributes{};
-  attributes.background_pixel = Pixel(display_, kFaceColor);
+  attributes.background_pixel = palette_.face;
   attributes.bit_gravity = NorthWestGravity;
   attributes.event_mask = ExposureMask | KeyPressMask | StructureNotifyMask;
   window_ = XCreateWindow(display_, XRoot(), box_.x, box_.y, static_cast<unsigned>(box_.width),
@@ -394,17 +414,16 @@ void ErrorBox::Paint() {
   const Pixmap buffer = XCreatePixmap(display_, window_, width, height,
                                       static_cast<unsigned>(DefaultDepth(display_, screen)));
   const GC gc = XCreateGC(display_, buffer, 0, nullptr);
-  XSetForeground(display_, gc, Pixel(display_, kFaceColor));
+  XSetForeground(display_, gc, palette_.face);
   XFillRectangle(display_, buffer, gc, 0, 0, width, height);
   PaintIcon(buffer, gc);
   {
     const DrawPtr draw(XftDrawCreate(display_, buffer, DefaultVisual(display_, screen),
                                      DefaultColormap(display_, screen)));
-    XftColor text_color = TextColor(kTextColor);
     const int line_height = font_->ascent + font_->descent;
     int baseline = text_.y + font_->ascent;
     for (const auto& line : lines_) {
-      XftDrawStringUtf8(draw.get(), &text_color, font_.get(), text_.x, baseline,
+      XftDrawStringUtf8(draw.get(), &palette_.text, font_.get(), text_.x, baseline,
                         reinterpret_cast<const FcChar8*>(line.data()),
                         static_cast<int>(line.size()));
       baseline += line_height;
@@ -417,9 +436,9 @@ void ErrorBox::Paint() {
 }
 
 void ErrorBox::PaintIcon(Pixmap target, GC gc) {
-  XSetForeground(display_, gc, Pixel(display_, kIconColor));
+  XSetForeground(display_, gc, palette_.icon);
   XFillArc(display_, target, gc, icon_.x, icon_.y, kIconSize, kIconSize, 0, 360 * 64);
-  XSetForeground(display_, gc, Pixel(display_, kIconMarkColor));
+  XSetForeground(display_, gc, palette_.icon_mark);
   XSetLineAttributes(display_, gc, 3, LineSolid, CapRound, JoinRound);
   const int inset = kIconSize * 10 / 32;
   const int left = icon_.x + inset;
@@ -433,18 +452,17 @@ void ErrorBox::PaintIcon(Pixmap target, GC gc) {
 
 void ErrorBox::PaintButton(Pixmap target, GC gc, XftDraw* draw) {
   const bool sunken = button_down_ && pointer_in_button_;
-  XSetForeground(display_, gc, Pixel(display_, sunken ? kButtonPressedColor : kButtonColor));
+  XSetForeground(display_, gc, sunken ? palette_.button_pressed : palette_.button);
   XFillRectangle(display_, target, gc, button_.x, button_.y, static_cast<unsigned>(button_.width),
                  static_cast<unsigned>(button_.height));
-  XSetForeground(display_, gc, Pixel(display_, kButtonBorderColor));
+  XSetForeground(display_, gc, palette_.button_border);
   XDrawRectangle(display_, target, gc, button_.x, button_.y,
                  static_cast<unsigned>(button_.width - 1),
                  static_cast<unsigned>(button_.height - 1));
   static constexpr std::string_view kLabel = "OK";
-  XftColor text_color = TextColor(kTextColor);
   const int x = button_.x + (button_.width - TextWidth(font_.get(), kLabel)) / 2;
   const int y = button_.y + (button_.height + font_->ascent - font_->descent) / 2;
-  XftDrawStringUtf8(draw, &text_color, font_.get(), x, y,
+  XftDrawStringUtf8(draw, &palette_.text, font_.get(), x, y,
                     reinterpret_cast<const FcChar8*>(kLabel.data()),
                     static_cast<int>(kLabel.size()));
 }

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include "platform/error_box.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/platform_core/core_fixture.h"
+
+namespace coretest {
+namespace {
+
+constexpr char kCaption[] = "Core box";
+
+// The box runs its own modal loop, so the test acts from a timer inside it,
+// through its own connection, as the user would.
+class ErrorBoxTest : public CoreTest {
+ protected:
+  ErrorBoxTest() : CoreTest(/*window_manager=*/true), test_display_(session_.Connection()) {}
+
+  struct Box {
+    ::Window window = None;
+    std::string message;
+    std::string wm_class;
+    std::vector<long> window_type;
+    ::Window transient_for = None;
+    testsupport::ScreenRect area;
+  };
+
+  // Acts on the box, one step a timer tick; true when done.
+  using Action = std::function<bool(const Box& box, int step)>;
+
+  // Shows the box; once it is up, has the focus and a few more timer ticks
+  // have passed, runs `act` until it is done. Returns what was seen.
+  std::optional<Box> ShowAndAct(const std::string& message, const Action& act,
+                                ::Window owner = None) {
+    std::optional<Box> box;
+    bool acted = false;
+    int ticks_seen_open = 0;
+    steps_ = 0;
+    const auto driver = Loop().StartTimer(20ms, [&] {
+      if (!box)
+        box = Find();
+      if (!box || acted || !HasFocus(box->window))
+        return;
+      if (++ticks_seen_open < 3)
+        return;
+      acted = act(*box, steps_++);
+    });
+    // Should the action miss, the box goes anyway, and the test fails.
+    const auto rescue = Loop().StartTimer(15s, [&] {
+      ADD_FAILURE() << "the box was not dismissed";
+      if (box)
+        XDestroyWindow(test_display_, box->window);
+      XSync(test_display_, False);
+    });
+    if (owner == None) {
+      platform::ShowErrorBox(kCaption, message);
+    } else {
+      platform::ShowErrorBox(kCaption, message, owner);
+    }
+    Loop().StopTimer(driver);
+    Loop().StopTimer(rescue);
+    EXPECT_TRUE(acted);
+    EXPECT_GE(ticks_seen_open, 3) << "timers stopped while the box was open";
+    return box;
+  }
+
+  std::optional<Box> Find() {
+    const auto window = testsupport::FindWindowByName(test_display_, kCaption, 0ms);
+    if (!window)
+      return std::nullopt;
+    Box box;
+    box.window = *window;
+    box.message =
+        testsupport::ReadStringProperty(test_display_, *window, platform::kErrorBoxMessageProperty)
+            .value_or("(none)");
+    box.wm_class = testsupport::ReadStringProperty(test_display_, *window, "WM_CLASS").value_or("");
+    box.window_type =
+        testsupport::ReadCardinalProperty(test_display_, *window, "_NET_WM_WINDOW_TYPE");
+    XGetTransientForHint(test_display_, *window, &box.transient_for);
+    box.area = testsupport::ClientAreaOnScreen(test_display_, *window);
+    return box;
+  }
+
+  bool HasFocus(::Window window) {
+    ::Window focus = None;
+    int revert = 0;
+    XGetInputFocus(test_display_, &focus, &revert);
+    return focus == window;
+  }
+
+  ::Window OkButton(::Window box) {
+    ::Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    ::Window ok = None;
+    XQueryTree(test_display_, box, &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count; ++i) {
+      if (testsupport::ReadStringProperty(test_display_, children[i], "WM_NAME") == "OK") {
+        ok = children[i];
+      }
+    }
+    if (children != nullptr)
+      XFree(children);
+    return ok;
+  }
+
+  void CloseFromWindowManager(::Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(test_display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] =
+        static_cast<long>(XInternAtom(test_display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(test_display_, window, False, NoEventMask, &event);
+    XSync(test_display_, False);
+  }
+
+  bool GoneSoon() {
+    return testsupport::WaitUntil(
+        [&] { return !testsupport::FindWindowByName(test_display_, kCaption, 0ms); }, 5s);
+  }
+
+  // Only acting through the keyboard or pointer: done at once.
+  static Action Once(std::function<void(const Box&)> act) {
+    return [act](const Box& box, int) {
+      act(box);
+      return true;
+    };
+  }
+
+  Display* test_display_;
+  int steps_ = 0;
+};
+
+enum class Dismissal { kEnter, kEscape, kSpace, kOkClick, kWindowManagerClose };
+
+std::string DismissalName(const ::testing::TestParamInfo<Dismissal>& info) {
+  static const char* const kNames[] = {"Enter", "Escape", "Space", "OkClick", "WindowManagerClose"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+class ErrorBoxDismissal : public ErrorBoxTest, public ::testing::WithParamInterface<Dismissal> {};
+
+TEST_P(ErrorBoxDismissal, ShowsCaptionAndMessageUntilDismissed) {
+  const std::string message = "Not enough timers available.";
+  const auto box = ShowAndAct(message, Once([&](const Box& shown) {
+                                switch (GetParam()) {
+                                  case Dismissal::kEnter:
+                                    session_.TapKey(XK_Return);
+                                    break;
+                                  case Dismissal::kEscape:
+                                    session_.TapKey(XK_Escape);
+                                    break;
+                                  case Dismissal::kSpace:
+                                    session_.TapKey(XK_space);
+                                    break;
+                                  case Dismissal::kOkClick: {
+                                    const auto ok = testsupport::ClientAreaOnScreen(
+                                        test_display_, OkButton(shown.window));
+                                    session_.MovePointer(ok.x + ok.width / 2, ok.y + ok.height / 2);
+                                    session_.Click(Button1);
+                                    break;
+                                  }
+                                  case Dismissal::kWindowManagerClose:
+                                    CloseFromWindowManager(shown.window);
+                                    break;
+                                }
+                              }));
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->message, message);
+  EXPECT_EQ(box->wm_class, std::string("hoverpulse\0Hoverpulse\0", 22));
+  EXPECT_EQ(box->window_type, (std::vector<long>{static_cast<long>(XInternAtom(
+                                  test_display_, "_NET_WM_WINDOW_TYPE_DIALOG", False))}));
+  EXPECT_NE(box->transient_for, static_cast<::Window>(None));
+  EXPECT_TRUE(GoneSoon());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ErrorBoxDismissal,
+                         ::testing::Values(Dismissal::kEnter, Dismissal::kEscape, Dismissal::kSpace,
+                                           Dismissal::kOkClick, Dismissal::kWindowManagerClose),
+                         DismissalName);
+
+TEST_F(ErrorBoxTest, AClickReleasedOutsideTheButtonDoesNotDismiss) {
+  ShowAndAct("Careful.", [&](const Box& shown, int step) {
+    if (step == 0) {
+      const auto ok = testsupport::ClientAreaOnScreen(test_display_, OkButton(shown.window));
+      session_.MovePointer(ok.x + ok.width / 2, ok.y + ok.height / 2);
+      session_.PressButton(Button1);
+      session_.MovePointer(ok.x + ok.width + 20, ok.y + ok.height / 2);
+      session_.ReleaseButton(Button1);
+      return false;
+    }
+    // Still here a tick later, so the release did not dismiss it.
+    session_.TapKey(XK_Escape);
+    return true;
+  });
+  EXPECT_EQ(steps_, 2);
+  EXPECT_TRUE(GoneSoon());
+}
+
+TEST_F(ErrorBoxTest, PaintsAnErrorIconBesideTheMessage) {
+  testsupport::Image image;
+  testsupport::ScreenRect area;
+  ShowAndAct("Painted.", Once([&](const Box& shown) {
+               area = shown.area;
+               image = session_.Capture(area.x, area.y, area.width, area.height);
+               session_.TapKey(XK_Escape);
+             }));
+  ASSERT_GT(image.width, 0);
+  // The icon: a red disc with a white cross through its centre.
+  const int icon_x = area.x + 12;
+  const int icon_y = area.y + 12;
+  EXPECT_EQ(image.At(icon_x + 16, icon_y + 16), 0xFFFFFFu);
+  EXPECT_EQ(image.At(icon_x + 4, icon_y + 16), 0xE81123u);
+  EXPECT_EQ(image.At(icon_x + 16, icon_y + 4), 0xE81123u);
+  // The message: dark text on the face colour, right of the icon.
+  int dark_pixels = 0;
+  for (int y = area.y; y < area.y + 44; ++y) {
+    for (int x = icon_x + 42; x < area.x + area.width; ++x) {
+      dark_pixels += (image.At(x, y) & 0xFF) < 0x60 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(dark_pixels, 20);
+}
+
+TEST_F(ErrorBoxTest, OverAnOwnerItIsTransientForItAndKeepsItsInputAway) {
+  Display* display = platform::XDisplay();
+  const ::Window owner = XCreateSimpleWindow(display, platform::XRoot(), 100, 100, 400, 300, 0, 0,
+                                             WhitePixel(display, platform::XScreen()));
+  XSelectInput(display, owner, KeyPressMask | ButtonPressMask | StructureNotifyMask);
+  XStoreName(display, owner, "Owner");
+  XMapWindow(display, owner);
+  std::vector<int> owner_input;
+  Loop().SetWindowHandler(owner, [&](XEvent& event) {
+    if (event.type == ButtonPress || event.type == KeyPress || event.type == ClientMessage) {
+      owner_input.push_back(event.type);
+    }
+  });
+  ASSERT_TRUE(RunUntil(
+      [&] { return testsupport::FindWindowByName(test_display_, "Owner", 0ms).has_value(); }));
+  XEvent press{};
+  press.xbutton.type = ButtonPress;
+  press.xbutton.window = owner;
+  press.xbutton.button = Button1;
+
+  const auto box = ShowAndAct("Modal.", Once([&](const Box&) {
+                                XSendEvent(test_display_, owner, False, ButtonPressMask, &press);
+                                CloseFromWindowManager(owner);
+                                session_.TapKey(XK_Escape);  // reaches the box after the two above
+                              }),
+                              owner);
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->transient_for, owner);
+  const auto owner_area = testsupport::ClientAreaOnScreen(test_display_, owner);
+  EXPECT_NEAR(box->area.x + box->area.width / 2, owner_area.x + owner_area.width / 2, 30);
+  EXPECT_NEAR(box->area.y + box->area.height / 2, owner_area.y + owner_area.height / 2, 30);
+  EXPECT_TRUE(owner_input.empty());
+  // Once the box is gone, the owner hears again.
+  XSendEvent(test_display_, owner, False, ButtonPressMask, &press);
+  XSync(test_display_, False);
+  EXPECT_TRUE(RunUntil([&] { return !owner_input.empty(); }));
+}
+
+}  // namespace
+}  // namespace coretest

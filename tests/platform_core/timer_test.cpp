@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include "platform/timer.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <memory>
+#include <thread>
+
+#include "platform/exceptions.h"
+#include "tests/platform_core/core_fixture.h"
+
+namespace coretest {
+namespace {
+
+using platform::TTimer;
+
+class TimerTest : public CoreTest {
+ protected:
+  // A timer with a handler that counts its ticks, stopped until enabled.
+  std::unique_ptr<TTimer> CountingTimer(unsigned interval_ms, int* ticks) {
+    auto timer = std::make_unique<TTimer>(nullptr);
+    timer->SetEnabled(false);
+    timer->SetInterval(interval_ms);
+    timer->SetOnTimer([ticks](platform::TObject*) { ++*ticks; });
+    return timer;
+  }
+
+  std::chrono::nanoseconds TimeLeft(const TTimer& timer) {
+    const auto left = Loop().TimeToNextExpiry(timer.PlatformTimerId());
+    EXPECT_TRUE(left.has_value());
+    return left.value_or(std::chrono::nanoseconds::zero());
+  }
+};
+
+TEST_F(TimerTest, TicksRepeatedlyWhileEnabledAndPassesItself) {
+  auto timer = std::make_unique<TTimer>(nullptr);
+  int ticks = 0;
+  platform::TObject* sender = nullptr;
+  timer->SetInterval(20);
+  timer->SetOnTimer([&](platform::TObject* from) {
+    sender = from;
+    ++ticks;
+  });
+  ASSERT_TRUE(timer->Running());
+  EXPECT_TRUE(RunUntil([&] { return ticks >= 3; }));
+  EXPECT_EQ(sender, timer.get());
+}
+
+TEST_F(TimerTest, EnablingARunningTimerKeepsItsPhase) {
+  int ticks = 0;
+  auto timer = CountingTimer(10000, &ticks);
+  timer->SetEnabled(true);
+  const auto id = timer->PlatformTimerId();
+  std::this_thread::sleep_for(50ms);
+  const auto left_before = TimeLeft(*timer);
+  timer->SetEnabled(true);
+  EXPECT_EQ(timer->PlatformTimerId(), id);
+  EXPECT_LE(TimeLeft(*timer), left_before);
+  EXPECT_LT(left_before, 10000ms - 40ms);
+}
+
+TEST_F(TimerTest, EnablingAStoppedTimerStartsAFreshPeriod) {
+  int ticks = 0;
+  auto timer = CountingTimer(10000, &ticks);
+  timer->SetEnabled(true);
+  std::this_thread::sleep_for(50ms);
+  timer->SetEnabled(false);
+  EXPECT_FALSE(timer->Running());
+  timer->SetEnabled(true);
+  ASSERT_TRUE(timer->Running());
+  // Fresh: a whole interval to go, less only the few instructions since.
+  const auto left = TimeLeft(*timer);
+  EXPECT_GT(left, 10000ms - 40ms);
+  EXPECT_LE(left, 10000ms);
+}
+
+TEST_F(TimerTest, ChangingTheIntervalRestartsOnlyARunningTimer) {
+  int ticks = 0;
+  auto timer = CountingTimer(10000, &ticks);
+  timer->SetInterval(20000);
+  EXPECT_FALSE(timer->Running());
+  timer->SetEnabled(true);
+  std::this_thread::sleep_for(50ms);
+  timer->SetInterval(30000);
+  ASSERT_TRUE(timer->Running());
+  EXPECT_GT(TimeLeft(*timer), 30000ms - 40ms);
+}
+
+TEST_F(TimerTest, DisablingStopsTheTicks) {
+  int ticks = 0;
+  auto timer = CountingTimer(20, &ticks);
+  timer->SetEnabled(true);
+  ASSERT_TRUE(RunUntil([&] { return ticks >= 1; }));
+  timer->SetEnabled(false);
+  EXPECT_FALSE(timer->Enabled());
+  EXPECT_EQ(Loop().TimerCount(), 0u);
+  const int ticks_when_disabled = ticks;
+  std::this_thread::sleep_for(100ms);  // five intervals
+  Loop().ProcessPending();
+  EXPECT_EQ(ticks, ticks_when_disabled);
+}
+
+TEST_F(TimerTest, ExpiriesThatPileUpTickOnce) {
+  int ticks = 0;
+  auto timer = CountingTimer(40, &ticks);
+  timer->SetEnabled(true);
+  // Five and a half intervals without dispatching: the next expiry is still
+  // half an interval away when the pile is dispatched.
+  std::this_thread::sleep_for(220ms);
+  Loop().ProcessPending();
+  EXPECT_EQ(ticks, 1);
+}
+
+struct RunCondition {
+  const char* name;
+  bool enabled;
+  unsigned interval_ms;
+  bool has_handler;
+  bool runs;
+};
+
+class TimerRunCondition : public TimerTest, public ::testing::WithParamInterface<RunCondition> {};
+
+TEST_P(TimerRunCondition, RunsOnlyWhenEnabledWithIntervalAndHandler) {
+  const RunCondition& c = GetParam();
+  TTimer timer(nullptr);
+  if (c.has_handler)
+    timer.SetOnTimer([](platform::TObject*) {});
+  timer.SetInterval(c.interval_ms);
+  timer.SetEnabled(c.enabled);
+  EXPECT_EQ(timer.Running(), c.runs);
+  EXPECT_EQ(Loop().TimerCount(), c.runs ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimerRunCondition,
+                         ::testing::Values(RunCondition{"AllThree", true, 128, true, true},
+                                           RunCondition{"Disabled", false, 128, true, false},
+                                           RunCondition{"ZeroInterval", true, 0, true, false},
+                                           RunCondition{"NoHandler", true, 128, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TimerTest, StartsAfterLoadingWithTheHandlerBoundMeanwhile) {
+  TTimer timer(nullptr);
+  timer.BeginLoading();
+  timer.SetInterval(128);
+  timer.SetEnabled(false);
+  timer.SetEnabled(true);
+  timer.OnTimer = [](platform::TObject*) {};  // as the loader binds events
+  EXPECT_FALSE(timer.Running());
+  timer.Loaded();
+  EXPECT_TRUE(timer.Running());
+}
+
+TEST_F(TimerTest, ADefaultTimerIsEnabledWithOneSecondAndWaitsForItsHandler) {
+  TTimer timer(nullptr);
+  EXPECT_TRUE(timer.Enabled());
+  EXPECT_EQ(timer.Interval(), 1000u);
+  EXPECT_FALSE(timer.Running());
+  timer.SetOnTimer([](platform::TObject*) {});
+  EXPECT_TRUE(timer.Running());
+}
+
+// The lowest descriptor number that is free now: the next one open() gives.
+int LowestFreeDescriptor() {
+  const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  close(fd);
+  return fd;
+}
+
+TEST_F(TimerTest, FailedStartThrowsAndStillReadsEnabled) {
+  int ticks = 0;
+  auto timer = CountingTimer(128, &ticks);
+  platform::XDisplay();
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit lowered = saved;
+  lowered.rlim_cur = static_cast<rlim_t>(LowestFreeDescriptor());
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::optional<std::string> error;
+  try {
+    timer->SetEnabled(true);
+  } catch (const platform::EOutOfResources& e) {
+    error = e.what();
+  }
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(error, "Not enough timers available");
+  EXPECT_TRUE(timer->Enabled());
+  EXPECT_FALSE(timer->Running());
+  // Already enabled: enabling again changes nothing, even with timers to spare.
+  timer->SetEnabled(true);
+  EXPECT_FALSE(timer->Running());
+}
+
+TEST_F(TimerTest, ATimerStoppedByAnotherCallbackDoesNotFire) {
+  int first_ticks = 0;
+  int second_ticks = 0;
+  auto first = CountingTimer(20, &first_ticks);
+  auto second = CountingTimer(20, &second_ticks);
+  first->SetOnTimer([&](platform::TObject*) {
+    ++first_ticks;
+    second->SetEnabled(false);
+  });
+  second->SetOnTimer([&](platform::TObject*) {
+    ++second_ticks;
+    first->SetEnabled(false);
+  });
+  first->SetEnabled(true);
+  second->SetEnabled(true);
+  std::this_thread::sleep_for(50ms);  // both have expired
+  Loop().ProcessPending();
+  EXPECT_EQ(first_ticks + second_ticks, 1);
+}
+
+TEST_F(TimerTest, ATimerDestroyedInItsOwnCallbackDoesNotFireAgain) {
+  int ticks = 0;
+  auto timer = CountingTimer(20, &ticks);
+  timer->SetOnTimer([&](platform::TObject*) {
+    ++ticks;
+    timer.reset();
+  });
+  timer->SetEnabled(true);
+  ASSERT_TRUE(RunUntil([&] { return ticks >= 1; }));
+  std::this_thread::sleep_for(60ms);
+  Loop().ProcessPending();
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(Loop().TimerCount(), 0u);
+}
+
+TEST_F(TimerTest, ProcessingPendingEventsInsideACallbackRunsOtherTimersNested) {
+  int depth = 0;
+  std::vector<std::pair<char, int>> ticks;  // which timer, at what nesting depth
+  TTimer a(nullptr);
+  TTimer b(nullptr);
+  for (auto [timer, name] : {std::pair{&a, 'a'}, std::pair{&b, 'b'}}) {
+    timer->SetEnabled(false);
+    timer->SetInterval(20);
+    timer->SetOnTimer([&, name = name](platform::TObject* sender) {
+      ticks.emplace_back(name, depth);
+      static_cast<TTimer*>(sender)->SetEnabled(false);
+      ++depth;
+      Loop().ProcessPending();
+      --depth;
+    });
+  }
+  a.SetEnabled(true);
+  b.SetEnabled(true);
+  std::this_thread::sleep_for(50ms);
+  Loop().ProcessPending();
+  const std::vector<std::pair<char, int>> expected{{'a', 0}, {'b', 1}};
+  EXPECT_EQ(ticks, expected);
+}
+
+}  // namespace
+}  // namespace coretest
