@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <set>
 #include <utility>
 
@@ -42,6 +43,10 @@ struct OutlineCase {
   float x, y, width, height;
   long left, top, right, bottom;  // inclusive pixels of the outline
 };
+
+void PrintTo(const OutlineCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class RectangleOutlineTest : public testing::TestWithParam<OutlineCase> {};
 
