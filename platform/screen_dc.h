@@ -14,7 +14,8 @@ using HWND = NativeWindow*;
 // over every window and stays until whatever lies there repaints. Only the
 // whole screen is offered; any window yields nullptr, and so does a display
 // that cannot blend. Drawing goes over the program's own X connection, so it
-// is ordered after the program's earlier requests.
+// is ordered after the program's earlier requests; a device context must not
+// outlive that connection (CloseXDisplay).
 HDC GetDC(HWND window);
 
 // Gives the caller's hold on `dc` back; returns 1 when it was released, 0 for

@@ -3,6 +3,7 @@
 // The inside of a device context, for the drawing API.
 
 #include <memory>
+#include <utility>
 
 #include "platform/drawing_surface.h"
 #include "platform/screen_dc.h"
