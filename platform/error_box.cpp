@@ -306,6 +306,11 @@ void ErrorBox::DescribeWindow(const std::string& caption, const std::string& mes
   SetAtomProperty(window_, "_NET_WM_WINDOW_TYPE", {XAtom("_NET_WM_WINDOW_TYPE_DIALOG")});
   if (owner != None)
     SetAtomProperty(window_, "_NET_WM_STATE", {XAtom("_NET_WM_STATE_MODAL")});
+  // Move and close only: no resizing, maximising or minimising a dialog.
+  enum : long { kFunctionsAndDecorations = 3, kMove = 4, kClose = 32, kBorderTitleMenu = 26 };
+  const long motif_hints[5] = {kFunctionsAndDecorations, kMove | kClose, kBorderTitleMenu, 0, 0};
+  XChangeProperty(display_, window_, XAtom("_MOTIF_WM_HINTS"), XAtom("_MOTIF_WM_HINTS"), 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(motif_hints), 5);
   Atom protocols[] = {XAtom("WM_DELETE_WINDOW")};
   XSetWMProtocols(display_, window_, protocols, 1);
 }
@@ -344,8 +349,9 @@ bool ErrorBox::IsModalInput(const XEvent& event) const {
 void ErrorBox::HandleBoxEvent(XEvent& event) {
   switch (event.type) {
     case Expose:
-      if (event.xexpose.count == 0)
-        Paint();
+      if (event.xexpose.count > 0)
+        break;
+      Paint();
       if (!focused_once_) {
         // Viewable now; before this the server would refuse the focus.
         focused_once_ = true;

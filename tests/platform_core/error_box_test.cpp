@@ -49,6 +49,7 @@ class ErrorBoxTest : public CoreTest {
         return;
       if (++ticks_seen_open < 3)
         return;
+      box->area = testsupport::ClientAreaOnScreen(test_display_, box->window);  // framed now
       acted = act(*box, steps_++);
     });
     // Should the action miss, the box goes anyway, and the test fails.

@@ -174,20 +174,31 @@ int LowestFreeDescriptor() {
 TEST_F(TimerTest, FailedStartThrowsAndStillReadsEnabled) {
   int ticks = 0;
   auto timer = CountingTimer(128, &ticks);
+  // A start and stop first, so that nothing else needs a descriptor later:
+  // the sanitizers probe memory through a pipe the first time they check a
+  // call, and the lowered limit would refuse it.
+  timer->SetEnabled(true);
+  timer->SetEnabled(false);
   platform::XDisplay();
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   rlimit lowered = saved;
   lowered.rlim_cur = static_cast<rlim_t>(LowestFreeDescriptor());
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-  std::optional<std::string> error;
+  std::exception_ptr error;
   try {
     timer->SetEnabled(true);
-  } catch (const platform::EOutOfResources& e) {
-    error = e.what();
+  } catch (...) {
+    error = std::current_exception();
   }
   setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_EQ(error, "Not enough timers available");
+  ASSERT_TRUE(error);
+  EXPECT_THROW(std::rethrow_exception(error), platform::EOutOfResources);
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Not enough timers available");
+  }
   EXPECT_TRUE(timer->Enabled());
   EXPECT_FALSE(timer->Running());
   // Already enabled: enabling again changes nothing, even with timers to spare.
