@@ -46,8 +46,10 @@ timespec ToTimespec(std::chrono::nanoseconds duration) {
 
 }  // namespace
 
+// Never destroyed: components held by globals stop their timers after main()
+// has returned, when a static loop would already be gone.
 EventLoop& EventLoop::Instance() {
-  static EventLoop instance;
+  static EventLoop& instance = *new EventLoop;
   return instance;
 }
 
