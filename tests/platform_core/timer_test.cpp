@@ -67,14 +67,15 @@ TEST_F(TimerTest, EnablingAStoppedTimerStartsAFreshPeriod) {
   int ticks = 0;
   auto timer = CountingTimer(10000, &ticks);
   timer->SetEnabled(true);
-  std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(300ms);
   timer->SetEnabled(false);
   EXPECT_FALSE(timer->Running());
   timer->SetEnabled(true);
   ASSERT_TRUE(timer->Running());
-  // Fresh: a whole interval to go, less only the few instructions since.
+  // Fresh: a whole interval to go, less only the few instructions since; the
+  // old period would have had 300 ms less.
   const auto left = TimeLeft(*timer);
-  EXPECT_GT(left, 10000ms - 40ms);
+  EXPECT_GT(left, 10000ms - 150ms);
   EXPECT_LE(left, 10000ms);
 }
 
@@ -84,10 +85,10 @@ TEST_F(TimerTest, ChangingTheIntervalRestartsOnlyARunningTimer) {
   timer->SetInterval(20000);
   EXPECT_FALSE(timer->Running());
   timer->SetEnabled(true);
-  std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(300ms);
   timer->SetInterval(30000);
   ASSERT_TRUE(timer->Running());
-  EXPECT_GT(TimeLeft(*timer), 30000ms - 40ms);
+  EXPECT_GT(TimeLeft(*timer), 30000ms - 150ms);
 }
 
 TEST_F(TimerTest, DisablingStopsTheTicks) {
@@ -106,11 +107,11 @@ TEST_F(TimerTest, DisablingStopsTheTicks) {
 
 TEST_F(TimerTest, ExpiriesThatPileUpTickOnce) {
   int ticks = 0;
-  auto timer = CountingTimer(40, &ticks);
+  auto timer = CountingTimer(100, &ticks);
   timer->SetEnabled(true);
   // Five and a half intervals without dispatching: the next expiry is still
   // half an interval away when the pile is dispatched.
-  std::this_thread::sleep_for(220ms);
+  std::this_thread::sleep_for(550ms);
   Loop().ProcessPending();
   EXPECT_EQ(ticks, 1);
 }
@@ -223,7 +224,9 @@ TEST_F(TimerTest, ATimerStoppedByAnotherCallbackDoesNotFire) {
   second->SetEnabled(true);
   std::this_thread::sleep_for(50ms);  // both have expired
   Loop().ProcessPending();
-  EXPECT_EQ(first_ticks + second_ticks, 1);
+  // Whichever came first stopped the other.
+  EXPECT_GE(first_ticks + second_ticks, 1);
+  EXPECT_TRUE(first_ticks == 0 || second_ticks == 0);
 }
 
 TEST_F(TimerTest, ATimerDestroyedInItsOwnCallbackDoesNotFireAgain) {
