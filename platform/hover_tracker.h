@@ -1,0 +1,35 @@
+#pragma once
+
+namespace platform {
+
+class TControl;
+
+struct HoverChange {
+  TControl* left = nullptr;     // raise OnMouseLeave on it, if any
+  TControl* entered = nullptr;  // then OnMouseEnter, if any
+};
+
+// Which control the pointer rested on at the last idle check, and the enter
+// and leave notices that follow from a change.
+class HoverTracker {
+ public:
+  HoverTracker();
+  ~HoverTracker();
+  HoverTracker(const HoverTracker&) = delete;
+  HoverTracker& operator=(const HoverTracker&) = delete;
+
+  // Records `under_pointer` (null for none). When it differs from the last
+  // one, the last one is left and the new one entered; while the mouse is
+  // captured the new one is recorded without an enter, and none follows
+  // later for that stay.
+  HoverChange Update(TControl* under_pointer, bool captured);
+  TControl* Current() const { return current_; }
+
+  // A destroyed control is forgotten by the live tracker.
+  static void ControlDestroyed(TControl* control);
+
+ private:
+  TControl* current_ = nullptr;
+};
+
+}  // namespace platform
