@@ -1,0 +1,75 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/form.h"
+#include "platform/form_class.h"
+#include "platform/label.h"
+#include "platform/timer.h"
+#include "tests/support/x_session.h"
+
+namespace uitest {
+
+using namespace std::chrono_literals;
+
+// A form laid out like the program's: two labels side by side and a timer.
+// Its handlers write down what happened, in order.
+class TTestForm : public platform::TForm {
+ public:
+  using TForm::TForm;
+
+  platform::TLabel* Label1 = nullptr;
+  platform::TLabel* Label2 = nullptr;
+  platform::TTimer* Timer1 = nullptr;
+
+  void Label1MouseEnter(platform::TObject*) { events.push_back("enter Label1"); }
+  void Label1MouseLeave(platform::TObject*) { events.push_back("leave Label1"); }
+  void Label2MouseEnter(platform::TObject*) { events.push_back("enter Label2"); }
+  void Label2MouseLeave(platform::TObject*) { events.push_back("leave Label2"); }
+  void Timer1Timer(platform::TObject*);
+  void FormCreate(platform::TObject*) { events.push_back("create"); }
+  void FormDestroy(platform::TObject*) { events.push_back("destroy"); }
+
+  std::vector<std::string> events;
+  // Run by Timer1's tick, when set.
+  std::function<void()> on_tick;
+};
+
+// The test form's description, as the resource registers it.
+extern const char kTestFormText[];
+
+// Runs the message loop as the application does (dispatch while messages
+// wait, the idle step when none does) until `done` holds or `timeout` passes.
+bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s);
+// Runs the message loop for `duration`.
+void RunLoopFor(std::chrono::milliseconds duration);
+
+// An X server with a window manager for the test, and the program's
+// connection to it; forms created in the test are destroyed at its end.
+class UiTest : public ::testing::Test {
+ protected:
+  explicit UiTest(const testsupport::XSessionOptions& options = {});
+  ~UiTest() override;
+
+  // Creates the test form through the application and shows it; returns
+  // once its first paint has reached the screen and the window manager has
+  // framed it.
+  TTestForm* ShowTestForm();
+  // Pixel of the screen as 0xRRGGBB, read through the test's own connection.
+  std::uint32_t ScreenPixel(int x, int y);
+
+  testsupport::XSession session_;
+};
+
+}  // namespace uitest
+
+template <>
+struct platform::FormClass<uitest::TTestForm> {
+  static const platform::FormClassInfo<uitest::TTestForm>& Info();
+};
