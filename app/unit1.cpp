@@ -1,0 +1,130 @@
+#include "app/unit1.h"
+
+#include "overlay/free_and_nil.h"
+#include "overlay/screen_drawing.h"
+#include "platform/application.h"
+#include "pulse/pulse.h"
+
+TForm1* Form1 = nullptr;
+platform::TGPGraphics* ScreenGraphics = nullptr;
+platform::TGPPen* PulsePen = nullptr;
+
+namespace {
+
+class LabelView : public pulse::PulseLabel {
+ public:
+  explicit LabelView(platform::TLabel& label) : label_(label) {}
+  int Left() const override { return label_.Left(); }
+  int Top() const override { return label_.Top(); }
+  int Width() const override { return label_.Width(); }
+  int Height() const override { return label_.Height(); }
+  std::int32_t Tag() const override { return label_.Tag(); }
+  void SetTag(std::int32_t tag) override { label_.SetTag(tag); }
+
+ private:
+  platform::TLabel& label_;
+};
+
+class TimerView : public pulse::PulseTimer {
+ public:
+  explicit TimerView(platform::TTimer& timer) : timer_(timer) {}
+  std::int32_t Tag() const override { return timer_.Tag(); }
+  void SetTag(std::int32_t tag) override { timer_.SetTag(tag); }
+  bool Enabled() const override { return timer_.Enabled(); }
+  void SetEnabled(bool enabled) { timer_.SetEnabled(enabled); }
+
+ private:
+  platform::TTimer& timer_;
+};
+
+// The window and the screen drawing objects, as the pulse asks for them.
+class FormPulseHost : public pulse::PulseHost {
+ public:
+  explicit FormPulseHost(TForm1& form) : form_(form) {}
+  void SetPenColor(pulse::ARGB color) override { overlay::SetPulseColor(PulsePen, color); }
+  void RepaintWindow() override { form_.Repaint(); }
+  pulse::WindowPosition GetWindowPosition() override { return {form_.Left(), form_.Top()}; }
+  void DrawRectangle(float x, float y, float width, float height) override {
+    overlay::DrawPulseRectangle(ScreenGraphics, PulsePen, x, y, width, height);
+  }
+  void SetTimerEnabled(pulse::PulseTimer& timer, bool enabled) override {
+    static_cast<TimerView&>(timer).SetEnabled(enabled);
+  }
+  void ProcessPendingEvents() override { platform::Application->ProcessMessages(); }
+
+ private:
+  TForm1& form_;
+};
+
+// One label with its timer, seen through the views the pulse works on.
+struct PairView {
+  PairView(platform::TLabel& label, platform::TTimer& timer)
+      : label_view(label), timer_view(timer) {}
+  LabelView label_view;
+  TimerView timer_view;
+  pulse::PulsePair pair{label_view, timer_view};
+};
+
+}  // namespace
+
+const platform::FormClassInfo<TForm1>& platform::FormClass<TForm1>::Info() {
+  static const auto info = platform::FormClassInfo<TForm1>("TForm1", "TFORM1")
+                               .Field("Label1", &TForm1::Label1)
+                               .Field("Timer1", &TForm1::Timer1)
+                               .Field("Label2", &TForm1::Label2)
+                               .Field("Timer2", &TForm1::Timer2)
+                               .Handler("Label1MouseEnter", &TForm1::Label1MouseEnter)
+                               .Handler("Timer1Timer", &TForm1::Timer1Timer)
+                               .Handler("FormCreate", &TForm1::FormCreate)
+                               .Handler("Label1MouseLeave", &TForm1::Label1MouseLeave)
+                               .Handler("FormDestroy", &TForm1::FormDestroy)
+                               .Handler("Timer2Timer", &TForm1::Timer2Timer)
+                               .Handler("Label2MouseEnter", &TForm1::Label2MouseEnter)
+                               .Handler("Label2MouseLeave", &TForm1::Label2MouseLeave);
+  return info;
+}
+
+void TForm1::Label1MouseEnter(platform::TObject*) {
+  PairView view(*Label1, *Timer1);
+  FormPulseHost host(*this);
+  pulse::PulseEnter(view.pair, host);
+}
+
+void TForm1::Timer1Timer(platform::TObject*) {
+  PairView view(*Label1, *Timer1);
+  FormPulseHost host(*this);
+  pulse::PulseTick(view.pair, host);
+}
+
+void TForm1::FormCreate(platform::TObject*) {
+  SetDoubleBuffered(true);
+  ScreenGraphics = overlay::CreateScreenGraphics();
+  PulsePen = overlay::CreatePulsePen();
+}
+
+void TForm1::Label1MouseLeave(platform::TObject*) {
+  PairView view(*Label1, *Timer1);
+  pulse::PulseLeave(view.pair);
+}
+
+void TForm1::FormDestroy(platform::TObject*) {
+  overlay::FreeAndNil(ScreenGraphics);
+  overlay::FreeAndNil(PulsePen);
+}
+
+void TForm1::Timer2Timer(platform::TObject*) {
+  PairView view(*Label2, *Timer2);
+  FormPulseHost host(*this);
+  pulse::PulseTick(view.pair, host);
+}
+
+void TForm1::Label2MouseEnter(platform::TObject*) {
+  PairView view(*Label2, *Timer2);
+  FormPulseHost host(*this);
+  pulse::PulseEnter(view.pair, host);
+}
+
+void TForm1::Label2MouseLeave(platform::TObject*) {
+  PairView view(*Label2, *Timer2);
+  pulse::PulseLeave(view.pair);
+}

@@ -1,0 +1,122 @@
+#include "tests/app/app_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Extents {
+  long left = 0, right = 0, top = 0, bottom = 0;
+};
+
+Extents FrameExtents(Display* display, ::Window client) {
+  const auto values = testsupport::ReadCardinalProperty(display, client, "_NET_FRAME_EXTENTS");
+  if (values.size() != 4)
+    return {};
+  return {values[0], values[1], values[2], values[3]};
+}
+
+void SendClientMessage(Display* display, ::Window window, const char* type, long l0, long l1 = 0,
+                       long l2 = 0, long l3 = 0, long l4 = 0, long mask = NoEventMask,
+                       ::Window to = 0) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, type, False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = l0;
+  event.xclient.data.l[1] = l1;
+  event.xclient.data.l[2] = l2;
+  event.xclient.data.l[3] = l3;
+  event.xclient.data.l[4] = l4;
+  XSendEvent(display, to ? to : window, False, mask, &event);
+  XSync(display, False);
+}
+
+}  // namespace
+
+std::string ProgramPath() {
+  return HOVERPULSE_EXECUTABLE;
+}
+
+AppSession::AppSession(testsupport::XSessionOptions options) : session_(options) {
+  program_ = std::make_unique<testsupport::ChildProcess>(
+      std::vector<std::string>{ProgramPath()},
+      testsupport::ChildProcess::Environment{{"DISPLAY", session_.DisplayName()}});
+  const auto window = testsupport::FindWindowByName(Connection(), "Form1", 15s);
+  if (!window)
+    throw std::runtime_error("the program's window did not appear");
+  client_ = *window;
+  // Settled once the window manager has framed it and the frame is sized.
+  testsupport::WaitUntil(
+      [&] {
+        const Extents e = FrameExtents(Connection(), client_);
+        const auto area = ClientArea();
+        return e.top > 0 && area.width + e.left + e.right == 210 &&
+               area.height + e.top + e.bottom == 99;
+      },
+      5s);
+  std::this_thread::sleep_for(200ms);
+}
+
+AppSession::~AppSession() = default;
+
+testsupport::ScreenRect AppSession::ClientArea() {
+  return testsupport::ClientAreaOnScreen(Connection(), client_);
+}
+
+Point AppSession::Outer() {
+  const auto area = ClientArea();
+  const Extents e = FrameExtents(Connection(), client_);
+  return {area.x - static_cast<int>(e.left), area.y - static_cast<int>(e.top)};
+}
+
+void AppSession::HoverLabel(Point label) {
+  const auto area = ClientArea();
+  session_.MovePointer(area.x + label.x + kLabelWidth / 2, area.y + label.y + kLabelHeight / 2);
+}
+
+void AppSession::HoverNothing() {
+  const auto area = ClientArea();
+  session_.MovePointer(area.x + 90, area.y + area.height - 8);
+}
+
+void AppSession::MoveWindow(int outer_x, int outer_y) {
+  // As a pager would: the window manager moves the frame.
+  const long gravity_and_flags = NorthWestGravity | (1 << 8) | (1 << 9);
+  SendClientMessage(Connection(), client_, "_NET_MOVERESIZE_WINDOW", gravity_and_flags, outer_x,
+                    outer_y, 0, 0, SubstructureRedirectMask | SubstructureNotifyMask,
+                    session_.Root());
+}
+
+void AppSession::ResizeWindow(int outer_width, int outer_height) {
+  const Extents e = FrameExtents(Connection(), client_);
+  const long gravity_and_flags = NorthWestGravity | (1 << 10) | (1 << 11);
+  SendClientMessage(Connection(), client_, "_NET_MOVERESIZE_WINDOW", gravity_and_flags, 0, 0,
+                    outer_width - e.left - e.right, outer_height - e.top - e.bottom,
+                    SubstructureRedirectMask | SubstructureNotifyMask, session_.Root());
+}
+
+void AppSession::Minimise() {
+  XIconifyWindow(Connection(), client_, DefaultScreen(Connection()));
+  XSync(Connection(), False);
+}
+
+void AppSession::Close() {
+  SendClientMessage(Connection(), client_, "WM_PROTOCOLS",
+                    static_cast<long>(XInternAtom(Connection(), "WM_DELETE_WINDOW", False)),
+                    CurrentTime);
+}
+
+std::unique_ptr<PulseObserver> AppSession::Observe(Point label) {
+  return std::make_unique<PulseObserver>(
+      session_, [this] { return Outer(); }, Watch{label});
+}
+
+}  // namespace e2e

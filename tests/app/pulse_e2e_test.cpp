@@ -1,0 +1,262 @@
+// The real program on a real X server with a window manager: the pulse as
+// the screen shows it.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <functional>
+#include <thread>
+
+#include "tests/app/app_session.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::vector<Seen> kOneCycle = {Seen::kNothing, Seen::kStep1, Seen::kStep2,  Seen::kStep3,
+                                     Seen::kStep4,   Seen::kStep5, Seen::kNothing};
+
+std::vector<Seen> Cycles(int count) {
+  std::vector<Seen> sequence = {Seen::kNothing};
+  for (int i = 0; i < count; ++i) {
+    sequence.insert(sequence.end(), kOneCycle.begin() + 1, kOneCycle.end());
+  }
+  return sequence;
+}
+
+bool StartsWith(const std::vector<Seen>& sequence, const std::vector<Seen>& prefix) {
+  return sequence.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), sequence.begin());
+}
+
+// Something to do once a label shows a given step.
+struct Trigger {
+  int observer;  // 0 watches Label1, 1 watches Label2
+  Seen when;
+  std::function<void(AppSession&)> act;
+};
+
+struct Scenario {
+  const char* name;
+  std::function<void(AppSession&)> start;
+  std::vector<Trigger> triggers;  // each fires once, in order
+  std::chrono::milliseconds duration;
+  std::vector<Seen> label1;  // what Label1 shows, from the start
+  std::vector<Seen> label2;
+  bool exact;  // false: the sequences may go on (the pulse keeps running)
+  // When both labels pulse, each tick's repaint wipes the other label's
+  // outline too, so a label may show nothing between its own steps.
+  bool wiped_by_the_other = false;
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+  *out << scenario.name;
+}
+
+std::vector<Seen> WithoutWipes(const std::vector<Seen>& sequence) {
+  std::vector<Seen> steps;
+  for (std::size_t i = 0; i < sequence.size(); ++i) {
+    const bool between_steps = sequence[i] == Seen::kNothing && i > 0 && i + 1 < sequence.size() &&
+                               sequence[i - 1] != Seen::kStep5;
+    if (!between_steps)
+      steps.push_back(sequence[i]);
+  }
+  return steps;
+}
+
+class PulseOnScreenTest : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(PulseOnScreenTest, ShowsTheDesignedSequence) {
+  const Scenario& scenario = GetParam();
+  AppSession app;
+  app.HoverNothing();
+  auto label1 = app.Observe(kLabel1);
+  auto label2 = app.Observe(kLabel2);
+  std::this_thread::sleep_for(100ms);
+  label1->TakeReference();
+  label2->TakeReference();
+
+  scenario.start(app);
+  std::size_t next_trigger = 0;
+  auto runs = Record({label1.get(), label2.get()}, scenario.duration, {},
+                     [&](const std::vector<Seen>& latest) {
+                       while (next_trigger < scenario.triggers.size()) {
+                         const Trigger& trigger = scenario.triggers[next_trigger];
+                         if (latest[trigger.observer] != trigger.when)
+                           break;
+                         trigger.act(app);
+                         ++next_trigger;
+                       }
+                     });
+
+  EXPECT_EQ(next_trigger, scenario.triggers.size()) << "not every trigger was reached";
+  auto seen1 = Sequence(runs[0]);
+  auto seen2 = Sequence(runs[1]);
+  if (scenario.wiped_by_the_other) {
+    seen1 = WithoutWipes(seen1);
+    seen2 = WithoutWipes(seen2);
+  }
+  if (scenario.exact) {
+    EXPECT_EQ(Describe(seen1), Describe(scenario.label1));
+    EXPECT_EQ(Describe(seen2), Describe(scenario.label2));
+  } else {
+    EXPECT_TRUE(StartsWith(seen1, scenario.label1)) << Describe(seen1);
+    EXPECT_TRUE(StartsWith(seen2, scenario.label2)) << Describe(seen2);
+  }
+  for (const auto& run : runs) {
+    const auto seen = Sequence(run);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), Seen::kOther), 0) << Explain(run);
+  }
+}
+
+const Scenario kScenarios[] = {
+    {"ContinuousHoverRepeatsWithNoGap",
+     [](AppSession& app) { app.HoverLabel(kLabel1); },
+     {},
+     1900ms,
+     Cycles(2),
+     {Seen::kNothing},
+     false},
+    {"LeavingMidCycleFinishesTheCycleThenStops",
+     [](AppSession& app) { app.HoverLabel(kLabel1); },
+     {{0, Seen::kStep2, [](AppSession& app) { app.HoverNothing(); }}},
+     2200ms,
+     kOneCycle,
+     {Seen::kNothing},
+     true},
+    {"BothLabelsPulseAtOnceEachWithItsOwnAlpha",
+     [](AppSession& app) { app.HoverLabel(kLabel1); },
+     // Half a period apart, so each outline shows long enough to be seen
+     // before the other label's tick wipes it.
+     {{0, Seen::kStep3,
+       [](AppSession& app) {
+         std::this_thread::sleep_for(60ms);
+         app.HoverLabel(kLabel2);
+       }},
+      {1, Seen::kStep1, [](AppSession& app) { app.HoverNothing(); }}},
+     2600ms,
+     kOneCycle,
+     kOneCycle,
+     true,
+     true},
+    {"MovedWindowTakesThePulseAlong",
+     [](AppSession& app) { app.HoverLabel(kLabel1); },
+     {{0, Seen::kStep2,
+       [](AppSession& app) {
+         app.MoveWindow(300, 200);
+         testsupport::WaitUntil([&] { return app.Outer().x == 300; }, 2s);
+         app.HoverNothing();
+       }}},
+     2200ms,
+     kOneCycle,
+     {Seen::kNothing},
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, PulseOnScreenTest, ::testing::ValuesIn(kScenarios),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PulseOnScreen, NothingIsLeftOnTheClientAreaAfterTheSixthTick) {
+  AppSession app;
+  app.HoverNothing();
+  std::this_thread::sleep_for(100ms);
+  const auto area = app.ClientArea();
+  const auto before = app.X().Capture(area.x, area.y, area.width, area.height);
+  app.HoverLabel(kLabel1);
+  app.HoverLabel(kLabel2);
+  std::this_thread::sleep_for(300ms);
+  app.HoverNothing();
+  std::this_thread::sleep_for(1500ms);
+  const auto after = app.X().Capture(area.x, area.y, area.width, area.height);
+  EXPECT_TRUE(before.pixels == after.pixels);
+}
+
+TEST(PulseOnScreen, MinimisedMidCycleTheRemainingTicksLandAtTheRestoredPosition) {
+  AppSession app;
+  // A plain white root shows what is drawn on it once the window is gone.
+  XSetWindowBackground(app.Connection(), app.X().Root(), 0xFFFFFF);
+  XClearWindow(app.Connection(), app.X().Root());
+  app.HoverNothing();
+  auto label1 = app.Observe(kLabel1);
+  std::this_thread::sleep_for(100ms);
+  label1->TakeReference();
+  const Point outer = app.Outer();
+  app.HoverLabel(kLabel1);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return label1->Look() == Seen::kStep2; }, 3s));
+  app.Minimise();
+  std::this_thread::sleep_for(1000ms);
+
+  // Steps 3 to 5 drew on the root where the window was, and nothing wiped them.
+  for (int step = 3; step <= 5; ++step) {
+    const OutlinePixels o = ExpectedOutline(outer, kLabel1, step);
+    const auto bottom = app.X().Capture(o.left, o.bottom, o.right - o.left + 1, 1);
+    const int middle = (o.left + o.right) / 2;
+    EXPECT_LT(bottom.At(middle, o.bottom) & 0xFF, 0xFFu) << "step " << step;
+    EXPECT_LT(bottom.At(o.left, o.bottom) & 0xFF, 0xFFu) << "step " << step;
+  }
+  // And the first two were wiped by the window's repaints before it went.
+  const OutlinePixels first = ExpectedOutline(outer, kLabel1, 1);
+  const auto row = app.X().Capture(first.left + 3, first.bottom, 1, 1);
+  EXPECT_EQ(row.At(first.left + 3, first.bottom), 0xFFFFFFu);
+}
+
+TEST(PulseOnScreen, ScrolledLabelTakesThePulseAlong) {
+  AppSession app;
+  // Narrower than the labels' extent by a few pixels: a horizontal scroll
+  // bar appears, and scrolling to its end moves Label2 left by that much,
+  // while every outline still falls inside the client area.
+  constexpr int kLabelsRight = 112 + kLabelWidth;
+  app.ResizeWindow(137, 99);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return app.ClientArea().width < 137; }, 3s));
+  const int shift = kLabelsRight - app.ClientArea().width;
+  ASSERT_GT(shift, 0);
+  app.HoverNothing();
+  app.X().Click(5);  // the wheel scrolls sideways when only that bar shows
+  std::this_thread::sleep_for(200ms);
+
+  const Point scrolled{kLabel2.x - shift, kLabel2.y};
+  auto label2 = app.Observe(scrolled);
+  label2->TakeReference();
+  app.HoverLabel(scrolled);
+  const auto runs = Record({label2.get()}, 1000ms);
+  EXPECT_TRUE(StartsWith(Sequence(runs[0]), Cycles(1))) << Explain(runs[0]);
+}
+
+TEST(PulseOnScreen, WindowOpensAsDesigned) {
+  AppSession app;
+  const Point outer = app.Outer();
+  EXPECT_EQ(outer.x, 545);
+  EXPECT_EQ(outer.y, 333);
+  Display* display = app.Connection();
+  EXPECT_EQ(testsupport::ReadStringProperty(display, app.Client(), "WM_NAME"), "Form1");
+  EXPECT_EQ(testsupport::ReadStringProperty(display, app.Client(), "WM_CLASS"),
+            std::string("hoverpulse\0Hoverpulse\0", 22));
+  const auto icon = testsupport::ReadCardinalProperty(display, app.Client(), "_NET_WM_ICON");
+  ASSERT_GE(icon.size(), 2u + 32 * 32);
+  EXPECT_EQ(icon[0], 32);
+  EXPECT_EQ(icon[1], 32);
+}
+
+TEST(PulseOnScreen, ClosingMidPulseExitsCleanly) {
+  AppSession app;
+  auto label1 = app.Observe(kLabel1);
+  app.HoverNothing();
+  std::this_thread::sleep_for(100ms);
+  label1->TakeReference();
+  app.HoverLabel(kLabel1);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return label1->Look() == Seen::kStep3; }, 3s));
+  app.HoverLabel(kLabel2);
+  std::this_thread::sleep_for(150ms);
+  app.Close();
+  const auto status = app.Program().Wait(5s);
+  ASSERT_TRUE(status) << "the program did not exit";
+  EXPECT_TRUE(status->exited) << "signal " << status->code;
+  EXPECT_EQ(status->code, 0);
+  EXPECT_EQ(app.Program().Stderr(), "");
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,206 @@
+#include "tests/app/pulse_observer.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+namespace e2e {
+namespace {
+
+// The designed cycle for a 31 by 13 label: size and edges measured from
+// (outer left + label left, outer top + label top).
+struct Designed {
+  int width, height;
+  double left, top;
+  int alpha;
+};
+constexpr Designed kCycle[] = {
+    {37, 16, +0.5, +21, 191}, {43, 18, -2.5, +20, 148}, {50, 21, -6, +18.5, 106},
+    {56, 23, -9, +17.5, 64},  {62, 26, -12, +16, 21},
+};
+
+// Pixel centres on whole coordinates; an edge on a half pixel goes to the
+// pixel after it.
+int PixelOf(double coordinate) {
+  return static_cast<int>(std::floor(coordinate + 0.5));
+}
+
+constexpr int kMargin = 4;
+
+std::uint32_t Blend(std::uint32_t under, int alpha) {
+  std::uint32_t out = 0;
+  for (int shift : {16, 8, 0}) {
+    const int channel = static_cast<int>((under >> shift) & 0xFF);
+    const int value = (channel * (255 - alpha) + 127) / 255;
+    out |= static_cast<std::uint32_t>(value) << shift;
+  }
+  return out;
+}
+
+bool Near(std::uint32_t a, std::uint32_t b) {
+  for (int shift : {16, 8, 0}) {
+    const int ca = static_cast<int>((a >> shift) & 0xFF);
+    const int cb = static_cast<int>((b >> shift) & 0xFF);
+    if (std::abs(ca - cb) > 1)
+      return false;
+  }
+  return true;
+}
+
+std::string Hex(std::uint32_t v) {
+  std::ostringstream out;
+  out << std::hex << "0x" << v;
+  return out.str();
+}
+
+}  // namespace
+
+std::string Describe(Seen seen) {
+  switch (seen) {
+    case Seen::kNothing:
+      return "-";
+    case Seen::kOther:
+      return "?";
+    default:
+      return std::to_string(static_cast<int>(seen));
+  }
+}
+
+std::string Describe(const std::vector<Seen>& sequence) {
+  std::string text;
+  for (Seen seen : sequence)
+    text += Describe(seen) + " ";
+  return text;
+}
+
+OutlinePixels ExpectedOutline(Point outer, Point label, int step) {
+  const Designed& d = kCycle[step - 1];
+  const double left = outer.x + label.x + d.left;
+  const double top = outer.y + label.y + d.top;
+  return {PixelOf(left), PixelOf(top), PixelOf(left + d.width), PixelOf(top + d.height)};
+}
+
+int ExpectedAlpha(int step) {
+  return kCycle[step - 1].alpha;
+}
+
+PulseObserver::PulseObserver(testsupport::XSession& session, std::function<Point()> outer,
+                             Watch watch)
+    : session_(session), outer_(std::move(outer)), watch_(watch) {}
+
+testsupport::Image PulseObserver::CaptureArea(Point outer) const {
+  const OutlinePixels largest = ExpectedOutline(outer, watch_.label, 5);
+  return session_.Capture(largest.left - kMargin, largest.top - kMargin,
+                          largest.right - largest.left + 1 + 2 * kMargin,
+                          largest.bottom - largest.top + 1 + 2 * kMargin);
+}
+
+void PulseObserver::TakeReference() {
+  reference_outer_ = outer_();
+  reference_ = CaptureArea(reference_outer_);
+}
+
+bool PulseObserver::Matches(const testsupport::Image& now, Point outer, int step,
+                            std::string* why) const {
+  const OutlinePixels o = ExpectedOutline(outer, watch_.label, step);
+  const int alpha = ExpectedAlpha(step);
+  for (int y = now.y; y < now.y + now.height; ++y) {
+    for (int x = now.x; x < now.x + now.width; ++x) {
+      const bool inside_box = x >= o.left && x <= o.right && y >= o.top && y <= o.bottom;
+      const bool on_edge =
+          inside_box && (x == o.left || x == o.right || y == o.top || y == o.bottom);
+      const std::uint32_t under =
+          reference_.At(x - outer.x + reference_outer_.x, y - outer.y + reference_outer_.y);
+      const std::uint32_t want = on_edge ? Blend(under, alpha) : under;
+      if (!Near(now.At(x, y), want)) {
+        if (why != nullptr) {
+          *why = "step " + std::to_string(step) + " at (" + std::to_string(x) + "," +
+                 std::to_string(y) + "): " + Hex(now.At(x, y)) + " want " + Hex(want);
+        }
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+Seen PulseObserver::Look(std::string* mismatch) {
+  // The watched area lies inside the client area, so what lies under the
+  // pulse moves with the window and the reference holds wherever it is.
+  const Point outer = outer_();
+  const testsupport::Image now = CaptureArea(outer);
+  if (now.pixels == reference_.pixels)
+    return Seen::kNothing;
+  std::string closest;
+  for (int step = 1; step <= 5; ++step) {
+    std::string why;
+    if (Matches(now, outer, step, &why))
+      return StepSeen(step);
+    if (closest.empty() || why.size() < closest.size())
+      closest = why;
+  }
+  if (mismatch != nullptr)
+    *mismatch = closest;
+  return Seen::kOther;
+}
+
+std::vector<std::vector<Sighting>> Record(
+    std::vector<PulseObserver*> observers, std::chrono::milliseconds duration,
+    const std::function<bool()>& stop,
+    const std::function<void(const std::vector<Seen>&)>& each_sample) {
+  std::vector<std::vector<Sighting>> runs(observers.size());
+  const auto end = std::chrono::steady_clock::now() + duration;
+  std::vector<Seen> latest(observers.size(), Seen::kNothing);
+  while (std::chrono::steady_clock::now() < end && !(stop && stop())) {
+    for (std::size_t i = 0; i < observers.size(); ++i) {
+      std::string mismatch;
+      const Seen seen = observers[i]->Look(&mismatch);
+      latest[i] = seen;
+      const auto now = std::chrono::steady_clock::now();
+      auto& run = runs[i];
+      if (!run.empty() && run.back().seen == seen) {
+        run.back().end = now;
+        ++run.back().samples;
+      } else {
+        if (!run.empty() && run.back().seen == Seen::kOther && run.back().samples == 1) {
+          run.pop_back();
+        }
+        if (!run.empty() && run.back().seen == seen) {
+          run.back().end = now;
+          ++run.back().samples;
+        } else {
+          run.push_back({seen, now, now, 1, mismatch});
+        }
+      }
+    }
+    if (each_sample)
+      each_sample(latest);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return runs;
+}
+
+std::vector<Seen> Sequence(const std::vector<Sighting>& sightings) {
+  std::vector<Seen> sequence;
+  for (const Sighting& s : sightings)
+    sequence.push_back(s.seen);
+  return sequence;
+}
+
+}  // namespace e2e
+
+namespace e2e {
+
+std::string Explain(const std::vector<Sighting>& sightings) {
+  std::string text;
+  for (const Sighting& s : sightings) {
+    text += Describe(s.seen);
+    if (s.seen == Seen::kOther)
+      text += " (" + s.mismatch + ")";
+    text += " ";
+  }
+  return text;
+}
+
+}  // namespace e2e

@@ -1,0 +1,87 @@
+#pragma once
+
+// Watches the screen around a label of the running program and tells which
+// step of the pulse it shows, by comparing it with a capture taken while no
+// pulse was drawn there. The watched area must lie inside the window's
+// client area, which moves with the window.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/x_session.h"
+
+namespace e2e {
+
+struct Point {
+  int x = 0, y = 0;
+};
+
+// What the screen shows around a label at one moment.
+enum class Seen { kNothing, kStep1, kStep2, kStep3, kStep4, kStep5, kOther };
+
+std::string Describe(Seen seen);
+inline Seen StepSeen(int step) {
+  return static_cast<Seen>(step);
+}
+
+// The columns and rows a step's outline covers, for a label whose client
+// position, seen from the window's outer corner `outer`, is `label`.
+struct OutlinePixels {
+  int left, top, right, bottom;  // inclusive
+};
+OutlinePixels ExpectedOutline(Point outer, Point label, int step);
+int ExpectedAlpha(int step);
+
+// The area watched for one label: wide enough for its largest outline.
+struct Watch {
+  Point label;  // the label's position in the client area
+};
+
+class PulseObserver {
+ public:
+  // `outer` gives the window's outer top-left corner at the moment asked.
+  PulseObserver(testsupport::XSession& session, std::function<Point()> outer, Watch watch);
+
+  // Takes the pulse-free picture the later captures are compared with.
+  void TakeReference();
+  Seen Look(std::string* mismatch = nullptr);
+
+ private:
+  testsupport::Image CaptureArea(Point outer) const;
+  bool Matches(const testsupport::Image& now, Point outer, int step, std::string* why) const;
+
+  testsupport::XSession& session_;
+  std::function<Point()> outer_;
+  Watch watch_;
+  testsupport::Image reference_;
+  Point reference_outer_;
+};
+
+// A run of identical sightings.
+struct Sighting {
+  Seen seen;
+  std::chrono::steady_clock::time_point start, end;
+  int samples = 0;
+  std::string mismatch;  // for kOther: where the screen differed from every step
+};
+
+// Samples the observers until `duration` has passed (or `stop` returns
+// true), merging equal consecutive sightings per observer;
+// `each_sample` hears what each observer saw last. Sightings of
+// kOther that last a single sample (a capture taken between two of the
+// program's requests) are dropped.
+std::vector<std::vector<Sighting>> Record(
+    std::vector<PulseObserver*> observers, std::chrono::milliseconds duration,
+    const std::function<bool()>& stop = {},
+    const std::function<void(const std::vector<Seen>&)>& each_sample = {});
+
+std::vector<Seen> Sequence(const std::vector<Sighting>& sightings);
+std::string Describe(const std::vector<Seen>& sequence);
+// The sequence with the first mismatch of each unrecognised sighting.
+std::string Explain(const std::vector<Sighting>& sightings);
+
+}  // namespace e2e
