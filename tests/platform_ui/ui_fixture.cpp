@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 
+#include <string>
+
 #include "platform/event_loop.h"
 #include "platform/resources.h"
 #include "platform/x_connection.h"
@@ -54,7 +56,25 @@ end
 )";
 
 namespace {
+
 const platform::FormResourceRegistration kTestForm("TTESTFORM", kTestFormText);
+
+platform::PaletteIcon DiagonalIcon() {
+  platform::PaletteIcon icon;
+  for (std::uint32_t i = 0; i < 16; ++i)
+    icon.palette[i] = 0xFF000000u | (i * 0x111111u);
+  for (int row = 0; row < icon.height; ++row) {
+    std::string digits;
+    for (int column = 0; column < icon.width; ++column) {
+      digits += "0123456789ABCDEF"[(row + column) % 16];
+    }
+    icon.rows.push_back(digits);
+  }
+  return icon;
+}
+
+const platform::IconResourceRegistration kMainIcon("MAINICON", DiagonalIcon());
+
 }  // namespace
 
 void TTestForm::Timer1Timer(platform::TObject*) {
@@ -109,24 +129,62 @@ TTestForm* UiTest::ShowTestForm() {
   return form;
 }
 
+platform::FormClassInfo<TTestForm> TestFormClass(const std::string& resource) {
+  return platform::FormClassInfo<TTestForm>("TTestForm", resource)
+      .Field("Label1", &TTestForm::Label1)
+      .Field("Label2", &TTestForm::Label2)
+      .Field("Timer1", &TTestForm::Timer1)
+      .Handler("Label1MouseEnter", &TTestForm::Label1MouseEnter)
+      .Handler("Label1MouseLeave", &TTestForm::Label1MouseLeave)
+      .Handler("Label2MouseEnter", &TTestForm::Label2MouseEnter)
+      .Handler("Label2MouseLeave", &TTestForm::Label2MouseLeave)
+      .Handler("Timer1Timer", &TTestForm::Timer1Timer)
+      .Handler("FormCreate", &TTestForm::FormCreate)
+      .Handler("FormDestroy", &TTestForm::FormDestroy);
+}
+
 std::uint32_t UiTest::ScreenPixel(int x, int y) {
   return session_.Capture(x, y, 1, 1).At(x, y);
+}
+
+testsupport::ScreenRect UiTest::ClientOnScreen(const TTestForm& form) {
+  return testsupport::ClientAreaOnScreen(session_.Connection(), form.WindowId());
+}
+
+testsupport::ScreenRect UiTest::FrameOf(const TTestForm& form) {
+  Display* display = session_.Connection();
+  ::Window current = form.WindowId();
+  while (true) {
+    ::Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, current, &root, &parent, &children, &count);
+    if (children != nullptr)
+      XFree(children);
+    if (parent == root)
+      break;
+    current = parent;
+  }
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, current, &attributes);
+  return {attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+          attributes.height + 2 * attributes.border_width};
+}
+
+bool UiTest::WaitForFrameAt(const TTestForm& form, int left, int top) {
+  return RunLoopUntil([&] {
+    const auto frame = FrameOf(form);
+    return frame.x == left && frame.y == top && form.Left() == left && form.Top() == top;
+  });
+}
+
+void UiTest::PointAt(const TTestForm& form, int client_x, int client_y) {
+  const auto client = ClientOnScreen(form);
+  session_.MovePointer(client.x + client_x, client.y + client_y);
 }
 
 }  // namespace uitest
 
 const platform::FormClassInfo<uitest::TTestForm>& platform::FormClass<uitest::TTestForm>::Info() {
-  using uitest::TTestForm;
-  static const auto info = platform::FormClassInfo<TTestForm>("TTestForm", "TTESTFORM")
-                               .Field("Label1", &TTestForm::Label1)
-                               .Field("Label2", &TTestForm::Label2)
-                               .Field("Timer1", &TTestForm::Timer1)
-                               .Handler("Label1MouseEnter", &TTestForm::Label1MouseEnter)
-                               .Handler("Label1MouseLeave", &TTestForm::Label1MouseLeave)
-                               .Handler("Label2MouseEnter", &TTestForm::Label2MouseEnter)
-                               .Handler("Label2MouseLeave", &TTestForm::Label2MouseLeave)
-                               .Handler("Timer1Timer", &TTestForm::Timer1Timer)
-                               .Handler("FormCreate", &TTestForm::FormCreate)
-                               .Handler("FormDestroy", &TTestForm::FormDestroy);
+  static const auto info = uitest::TestFormClass("TTESTFORM");
   return info;
 }

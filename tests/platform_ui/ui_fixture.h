@@ -44,6 +44,9 @@ class TTestForm : public platform::TForm {
 // The test form's description, as the resource registers it.
 extern const char kTestFormText[];
 
+// The test form's class as the loader sees it, reading resource `resource`.
+platform::FormClassInfo<TTestForm> TestFormClass(const std::string& resource);
+
 // Runs the message loop as the application does (dispatch while messages
 // wait, the idle step when none does) until `done` holds or `timeout` passes.
 bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s);
@@ -63,6 +66,14 @@ class UiTest : public ::testing::Test {
   TTestForm* ShowTestForm();
   // Pixel of the screen as 0xRRGGBB, read through the test's own connection.
   std::uint32_t ScreenPixel(int x, int y);
+  // Where the window's client area is, as the test's connection sees it.
+  testsupport::ScreenRect ClientOnScreen(const TTestForm& form);
+  // The window manager's frame around the form: the child of the root holding it.
+  testsupport::ScreenRect FrameOf(const TTestForm& form);
+  // Runs the loop until the frame stands at (left, top) and the form says so.
+  bool WaitForFrameAt(const TTestForm& form, int left, int top);
+  // Moves the pointer to a point of the form's client area.
+  void PointAt(const TTestForm& form, int client_x, int client_y);
 
   testsupport::XSession session_;
 };
