@@ -1,0 +1,117 @@
+// gtest goes before the X headers, whose macros clash with its names.
+#include "tests/platform_ui/ui_fixture.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "platform/x_connection.h"
+
+namespace uitest {
+namespace {
+
+class HoverTest : public UiTest {
+ protected:
+  void SetUp() override {
+    form_ = ShowTestForm();
+    ASSERT_TRUE(WaitForFrameAt(*form_, 545, 333));
+    form_->events.clear();
+  }
+
+  void PointAtLabel(const platform::TLabel& label) {
+    PointAt(*form_, label.Left() + label.Width() / 2, label.Top() + label.Height() / 2);
+  }
+  bool WaitForEvents(std::size_t count) {
+    return RunLoopUntil([&] { return form_->events.size() >= count; });
+  }
+
+  TTestForm* form_ = nullptr;
+};
+
+TEST_F(HoverTest, EachCrossingRaisesOneNoticeLeaveBeforeEnter) {
+  PointAtLabel(*form_->Label1);
+  ASSERT_TRUE(WaitForEvents(1));
+  PointAt(*form_, form_->Label1->Left() + 3, form_->Label1->Top() + 2);  // still on it
+  RunLoopFor(100ms);
+  PointAtLabel(*form_->Label2);
+  ASSERT_TRUE(WaitForEvents(3));
+  PointAt(*form_, 5, 5);  // the form's own background
+  ASSERT_TRUE(WaitForEvents(4));
+  session_.MovePointer(20, 20);  // off the window
+  RunLoopFor(100ms);
+  EXPECT_EQ(form_->events, (std::vector<std::string>{"enter Label1", "leave Label1", "enter Label2",
+                                                     "leave Label2"}));
+}
+
+// Pointer notices come from the idle step only: processing messages, as a
+// timer tick does, leaves them for later however long it runs.
+TEST_F(HoverTest, ProcessMessagesRaisesNoNotices) {
+  PointAtLabel(*form_->Label1);
+  XSync(session_.Connection(), False);
+  for (int i = 0; i < 20; ++i) {
+    platform::Application->ProcessMessages();
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_TRUE(form_->events.empty());
+  platform::Application->Idle();
+  EXPECT_EQ(form_->events, std::vector<std::string>{"enter Label1"});
+}
+
+TEST_F(HoverTest, TimerTicksSeeNoNoticesWhileTheyProcessMessages) {
+  std::vector<std::size_t> seen_inside;
+  form_->on_tick = [&] {
+    const std::size_t before = form_->events.size();
+    PointAtLabel(form_->events.size() % 2 == 0 ? *form_->Label1 : *form_->Label2);
+    XSync(session_.Connection(), False);
+    platform::Application->ProcessMessages();
+    seen_inside.push_back(form_->events.size() - before);
+  };
+  form_->Timer1->SetEnabled(true);
+  ASSERT_TRUE(RunLoopUntil([&] { return seen_inside.size() >= 6; }));
+  form_->Timer1->SetEnabled(false);
+  EXPECT_TRUE(std::all_of(seen_inside.begin(), seen_inside.end(), [](auto n) { return n == 0; }));
+  const auto enters = std::count_if(form_->events.begin(), form_->events.end(),
+                                    [](const std::string& e) { return e.rfind("enter", 0) == 0; });
+  EXPECT_GE(enters, 2) << "the notices came at the idle steps between ticks";
+}
+
+// A button held from the form's background onto a label: the label is
+// entered without a notice, and none follows once the button is let go.
+TEST_F(HoverTest, NoEnterForAStayBegunWithAButtonHeld) {
+  PointAt(*form_, 5, 5);
+  RunLoopFor(50ms);
+  session_.PressButton(1);
+  ASSERT_TRUE(RunLoopUntil([&] { return form_->MouseCaptured(); }));
+  PointAtLabel(*form_->Label1);
+  RunLoopFor(100ms);
+  session_.ReleaseButton(1);
+  ASSERT_TRUE(RunLoopUntil([&] { return !form_->MouseCaptured(); }));
+  RunLoopFor(100ms);
+  EXPECT_TRUE(form_->events.empty());
+  PointAtLabel(*form_->Label2);
+  ASSERT_TRUE(WaitForEvents(2));
+  EXPECT_EQ(form_->events, (std::vector<std::string>{"leave Label1", "enter Label2"}));
+}
+
+TEST_F(HoverTest, AWindowAboveTheLabelHidesItFromThePointer) {
+  Display* test = session_.Connection();
+  const auto client = ClientOnScreen(*form_);
+  const ::Window cover =
+      XCreateSimpleWindow(test, session_.Root(), client.x, client.y, 300, 100, 0, 0, 0xFFFFFF);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  XChangeWindowAttributes(test, cover, CWOverrideRedirect, &attributes);
+  XMapRaised(test, cover);
+  XSync(test, False);
+  PointAtLabel(*form_->Label1);
+  RunLoopFor(150ms);
+  EXPECT_TRUE(form_->events.empty());
+  XDestroyWindow(test, cover);
+  XSync(test, False);
+  ASSERT_TRUE(WaitForEvents(1));
+  EXPECT_EQ(form_->events, std::vector<std::string>{"enter Label1"});
+}
+
+}  // namespace
+}  // namespace uitest
