@@ -189,6 +189,7 @@ class ErrorBox {
   void PaintIcon(Pixmap target, GC gc);
   void PaintButton(Pixmap target, GC gc, XftDraw* draw);
   void SetButtonDown(bool down);
+  void RestoreFocus();
 
   Display* display_ = XDisplay();
   Palette palette_{display_};
@@ -201,6 +202,7 @@ class ErrorBox {
   ::Window window_ = None;
   ::Window button_window_ = None;
   bool focused_once_ = false;
+  ::Window previous_focus_ = None;
   bool button_down_ = false;
   bool pointer_in_button_ = false;
   bool dismissed_ = false;
@@ -317,20 +319,36 @@ void ErrorBox::DescribeWindow(const std::string& caption, const std::string& mes
 
 void ErrorBox::RunModal() {
   auto& loop = EventLoop::Instance();
+  // The box's own events pass even an outer box's filter: it is on top now.
   outer_filter_ = loop.SetEventFilter([this](const XEvent& event) {
+    if (event.xany.window == window_ || event.xany.window == button_window_)
+      return false;
     return IsModalInput(event) || (outer_filter_ && outer_filter_(event));
   });
+  int revert_to = 0;
+  XGetInputFocus(display_, &previous_focus_, &revert_to);
   XMapRaised(display_, window_);
   XFlush(display_);
   loop.RunModal([this] { return dismissed_; });
   loop.SetEventFilter(std::move(outer_filter_));
+  RestoreFocus();
+}
+
+// Back to the window that had it (the main window, or an outer box), as the
+// window manager might pick another. One that has gone meanwhile refuses it,
+// and the error is ignored.
+void ErrorBox::RestoreFocus() {
+  if (previous_focus_ == None || previous_focus_ == PointerRoot || previous_focus_ == XRoot())
+    return;
+  ::Window focus = None;
+  int revert_to = 0;
+  XGetInputFocus(display_, &focus, &revert_to);
+  if (focus == window_ || focus == None || focus == PointerRoot || focus == XRoot())
+    XSetInputFocus(display_, previous_focus_, RevertToParent, CurrentTime);
 }
 
 // Input meant for the program's other windows while the box is up.
 bool ErrorBox::IsModalInput(const XEvent& event) const {
-  const ::Window target = event.xany.window;
-  if (target == window_ || target == button_window_)
-    return false;
   switch (event.type) {
     case KeyPress:
     case KeyRelease:

@@ -206,6 +206,38 @@ TEST_F(ErrorBoxTest, AClickReleasedOutsideTheButtonDoesNotDismiss) {
   EXPECT_TRUE(GoneSoon());
 }
 
+// An error raised by a timer while a box is up opens a second box over it.
+TEST_F(ErrorBoxTest, ABoxOpenedOverAnotherClosesFirstAndGivesTheOuterBackItsKeys) {
+  bool inner_seen = false;
+  const auto box = ShowAndAct("Outer.", [&](const Box&, int step) {
+    if (step == 0) {
+      int inner_ticks = 0;
+      const auto inner_driver = Loop().StartTimer(20ms, [&] {
+        const auto inner = testsupport::FindWindowByName(test_display_, "Inner", 0ms);
+        if (inner && ++inner_ticks == 500) {
+          ADD_FAILURE() << "the inner box was not dismissed";
+          XDestroyWindow(test_display_, *inner);
+          XSync(test_display_, False);
+        }
+        if (inner_seen || !inner || !HasFocus(*inner))
+          return;
+        inner_seen = true;
+        session_.TapKey(XK_Escape);
+      });
+      platform::ShowErrorBox("Inner", "Inner.");
+      Loop().StopTimer(inner_driver);
+      return false;
+    }
+    // Only reached once the outer box has the focus back; its Escape must
+    // not be held back as input for another window.
+    session_.TapKey(XK_Escape);
+    return true;
+  });
+  EXPECT_TRUE(inner_seen);
+  EXPECT_EQ(steps_, 2);
+  EXPECT_TRUE(GoneSoon());
+}
+
 TEST_F(ErrorBoxTest, PaintsAnErrorIconBesideTheMessage) {
   testsupport::Image image;
   testsupport::ScreenRect area;
