@@ -159,18 +159,14 @@ void TControlScrollBar::PaintArrow(TCanvas& canvas, ScrollBarPart part) const {
   canvas.FillRect(box, ColorToRGB(clBtnFace));
   const int cx = (box.left + box.right) / 2;
   const int cy = (box.top + box.bottom) / 2;
-  const int size = std::max(2, std::min(box.Width(), box.Height()) / 4);
-  const bool back = part == ScrollBarPart::LineBack;
-  std::vector<TPoint> triangle;
-  if (kind_ == TScrollBarKind::sbHorizontal) {
-    const int tip = back ? cx - size : cx + size;
-    const int base = back ? cx + size / 2 + 1 : cx - size / 2 - 1;
-    triangle = {{tip, cy}, {base, cy - size}, {base, cy + size}};
-  } else {
-    const int tip = back ? cy - size : cy + size;
-    const int base = back ? cy + size / 2 + 1 : cy - size / 2 - 1;
-    triangle = {{cx, tip}, {cx - size, base}, {cx + size, base}};
-  }
+  const int size = std::max(2, std::min(box.Width(), box.Height()) * 3 / 10);
+  const int direction = part == ScrollBarPart::LineBack ? -1 : 1;
+  const int tip = direction * (size - 1);
+  const int base = -direction * (size - 1);
+  const std::vector<TPoint> triangle =
+      kind_ == TScrollBarKind::sbHorizontal
+          ? std::vector<TPoint>{{cx + tip, cy}, {cx + base, cy - size}, {cx + base, cy + size}}
+          : std::vector<TPoint>{{cx, cy + tip}, {cx - size, cy + base}, {cx + size, cy + base}};
   canvas.FillPolygon(triangle, ColorToRGB(clBtnText));
 }
 

@@ -28,7 +28,7 @@ class FormLoaderTest : public UiTest {
 
   // The test form's text with `from` replaced by `to`.
   static std::string Edited(const std::string& from, const std::string& to) {
-    std::string text = kTestFormText;
+    std::string text(TestFormText());
     const auto at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
     return text.replace(at, from.size(), to);
@@ -162,6 +162,7 @@ TEST_F(FormLoaderTest, AMissingResourceIsAnError) {
 }
 
 TEST_F(FormLoaderTest, CreateFormDropsAFormThatFailsToLoad) {
+  const std::string_view original = TestFormText();
   platform::RegisterFormResource("TTESTFORM", "object TestForm: TTestForm\n  Left = x\nend\n");
   platform::TComponent owner(nullptr);
   TTestForm* form = platform::MakeComponent<TTestForm>(&owner);
@@ -169,7 +170,7 @@ TEST_F(FormLoaderTest, CreateFormDropsAFormThatFailsToLoad) {
   EXPECT_EQ(form, nullptr);
   EXPECT_EQ(platform::Application->MainForm(), nullptr);
   EXPECT_EQ(platform::Application->ComponentCount(), 0u);
-  platform::RegisterFormResource("TTESTFORM", kTestFormText);
+  platform::RegisterFormResource("TTESTFORM", original);
 }
 
 }  // namespace

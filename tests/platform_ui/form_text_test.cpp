@@ -19,7 +19,7 @@ const platform::FormValue& ValueOf(const std::string& line) {
 }
 
 TEST(FormText, ReadsTheNestingOfObjectsInOrder) {
-  const platform::FormObject root = ParseFormText(uitest::kTestFormText);
+  const platform::FormObject root = ParseFormText(uitest::TestFormText());
   EXPECT_EQ(root.name, "TestForm");
   EXPECT_EQ(root.class_name, "TTestForm");
   ASSERT_EQ(root.children.size(), 3u);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/application.h"
@@ -41,8 +42,9 @@ class TTestForm : public platform::TForm {
   std::function<void()> on_tick;
 };
 
-// The test form's description, as the resource registers it.
-extern const char kTestFormText[];
+// The test form's description (test_form.dfm, compiled in as the resource
+// TTESTFORM), as it was when the program started.
+std::string_view TestFormText();
 
 // The test form's class as the loader sees it, reading resource `resource`.
 platform::FormClassInfo<TTestForm> TestFormClass(const std::string& resource);
