@@ -35,6 +35,18 @@ const platform::IconResourceRegistration kMainIcon("MAINICON", DiagonalIcon());
 
 }  // namespace
 
+void TTestForm::FormCreate(platform::TObject*) {
+  events.push_back("create");
+  if (on_create)
+    on_create(*this);
+}
+
+void TTestForm::FormDestroy(platform::TObject*) {
+  events.push_back("destroy");
+  if (on_destroy)
+    on_destroy(*this);
+}
+
 void TTestForm::Timer1Timer(platform::TObject*) {
   events.push_back("tick");
   if (on_tick)
@@ -70,6 +82,8 @@ UiTest::UiTest(const testsupport::XSessionOptions& options) : session_(options) 
 
 UiTest::~UiTest() {
   platform::Application->DestroyForms();
+  TTestForm::on_create = nullptr;
+  TTestForm::on_destroy = nullptr;
   platform::EventLoop::Instance().ClearQuit();
   platform::CloseXDisplay();
 }

@@ -34,12 +34,15 @@ class TTestForm : public platform::TForm {
   void Label2MouseEnter(platform::TObject*) { events.push_back("enter Label2"); }
   void Label2MouseLeave(platform::TObject*) { events.push_back("leave Label2"); }
   void Timer1Timer(platform::TObject*);
-  void FormCreate(platform::TObject*) { events.push_back("create"); }
-  void FormDestroy(platform::TObject*) { events.push_back("destroy"); }
+  void FormCreate(platform::TObject*);
+  void FormDestroy(platform::TObject*);
 
   std::vector<std::string> events;
   // Run by Timer1's tick, when set.
   std::function<void()> on_tick;
+  // Run by every test form's OnCreate and OnDestroy, when set.
+  static inline std::function<void(TTestForm&)> on_create;
+  static inline std::function<void(TTestForm&)> on_destroy;
 };
 
 // The test form's description (test_form.dfm, compiled in as the resource
