@@ -136,6 +136,12 @@ void TControl::Paint(TCanvas&) {}
 void TControl::ChangeScale(int multiplier, int divisor) {
   SetBounds(MulDiv(left_, multiplier, divisor), MulDiv(top_, multiplier, divisor),
             MulDiv(width_, multiplier, divisor), MulDiv(height_, multiplier, divisor));
+  // After the bounds, so that a control sizing itself to its text has the last word.
+  if (!parent_font_) {
+    TFont font = font_;
+    font.SetHeight(MulDiv(font.Height(), multiplier, divisor));
+    SetFont(font);
+  }
   for (TControl* child : controls_)
     child->ChangeScale(multiplier, divisor);
 }

@@ -64,7 +64,8 @@ class TControl : public TComponent {
   virtual void Invalidate();
   virtual void Paint(TCanvas& canvas);
 
-  // Multiplies position and size by multiplier / divisor, the controls inside included.
+  // Multiplies position, size and own font by multiplier / divisor, the
+  // controls inside included.
   virtual void ChangeScale(int multiplier, int divisor);
 
  protected:
