@@ -119,10 +119,10 @@ TEST_F(FormWindowTest, RepaintWipesForeignDrawingBeforeReturning) {
 }
 
 TEST_F(FormWindowTest, ClosingTheMainFormThroughTheWindowManagerEndsTheLoop) {
+  std::vector<std::string> events;  // the form's, kept from its last handler
+  TTestForm::on_destroy = [&](TTestForm& destroyed) { events = destroyed.events; };
   TTestForm* form = nullptr;
   platform::Application->CreateForm(form);
-  std::vector<std::string> events;
-  form->OnDestroy = [&](platform::TObject*) { events = form->events, events.push_back("destroy"); };
   platform::EventLoop& loop = platform::EventLoop::Instance();
   Display* test = session_.Connection();
   bool asked = false;
