@@ -15,6 +15,8 @@
 namespace platform {
 namespace {
 
+// Motion and crossing events are selected only to wake the message loop, whose
+// idle step then looks at where the pointer is.
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | PropertyChangeMask |
                             ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             EnterWindowMask | LeaveWindowMask;
