@@ -15,8 +15,8 @@
 namespace platform {
 namespace {
 
-// Motion and crossing events are selected only to wake the message loop, whose
-// idle step then looks at where the pointer is.
+// Crossing events, and motion away from a dragged thumb, only wake the message
+// loop, whose idle step then looks at where the pointer is.
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | PropertyChangeMask |
                             ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             EnterWindowMask | LeaveWindowMask;
