@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -39,6 +40,16 @@ void SendClientMessage(Display* display, ::Window window, const char* type, long
   XSync(display, False);
 }
 
+// A sanitizer build reports the suppressions it used at exit; the program's
+// standard error should hold only what the program itself says.
+testsupport::ChildProcess::Environment ProgramEnvironment(const std::string& display) {
+  testsupport::ChildProcess::Environment environment{{"DISPLAY", display}};
+  const char* leak_options = std::getenv("LSAN_OPTIONS");
+  environment.emplace_back("LSAN_OPTIONS",
+                           std::string(leak_options ? leak_options : "") + ":print_suppressions=0");
+  return environment;
+}
+
 }  // namespace
 
 std::string ProgramPath() {
@@ -47,8 +58,7 @@ std::string ProgramPath() {
 
 AppSession::AppSession(testsupport::XSessionOptions options) : session_(options) {
   program_ = std::make_unique<testsupport::ChildProcess>(
-      std::vector<std::string>{ProgramPath()},
-      testsupport::ChildProcess::Environment{{"DISPLAY", session_.DisplayName()}});
+      std::vector<std::string>{ProgramPath()}, ProgramEnvironment(session_.DisplayName()));
   const auto window = testsupport::FindWindowByName(Connection(), "Form1", 15s);
   if (!window)
     throw std::runtime_error("the program's window did not appear");
