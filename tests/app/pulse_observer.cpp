@@ -181,10 +181,28 @@ std::vector<std::vector<Sighting>> Record(
   return runs;
 }
 
+// A tick repaints, then draws: a capture the server fits in between sees the
+// wiped window for that instant. One such sample between two consecutive
+// steps is that instant, not a gap in the pulse.
+bool BetweenRepaintAndDraw(const std::vector<Sighting>& sightings, std::size_t i) {
+  if (sightings[i].seen != Seen::kNothing || sightings[i].samples != 1)
+    return false;
+  if (i == 0 || i + 1 >= sightings.size())
+    return false;
+  const int before = static_cast<int>(sightings[i - 1].seen);
+  const int after = static_cast<int>(sightings[i + 1].seen);
+  return before >= 1 && before <= 4 && after == before + 1;
+}
+
 std::vector<Seen> Sequence(const std::vector<Sighting>& sightings) {
   std::vector<Seen> sequence;
-  for (const Sighting& s : sightings)
-    sequence.push_back(s.seen);
+  for (std::size_t i = 0; i < sightings.size(); ++i) {
+    if (BetweenRepaintAndDraw(sightings, i))
+      continue;
+    if (!sequence.empty() && sequence.back() == sightings[i].seen)
+      continue;
+    sequence.push_back(sightings[i].seen);
+  }
   return sequence;
 }
 
