@@ -10,6 +10,7 @@
 #include "platform/event_loop.h"
 #include "platform/form.h"
 #include "platform/resources.h"
+#include "platform/screen_dc_impl.h"
 #include "platform/x_connection.h"
 
 namespace platform {
@@ -328,6 +329,7 @@ void FormWindow::Paint() {
   form_.Paint(*canvas_);
   XCopyArea(display_, back_buffer_.Get(), Handle(), copy_gc_.Get(), 0, 0,
             static_cast<unsigned>(client_width_), static_cast<unsigned>(client_height_), 0, 0);
+  ScreenOverlayWindowRepainted();
   if (mapped_)
     MarkPainted();
   XFlush(display_);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The inside of a device context, for the drawing API.
+// The inside of a device context, for the drawing API and the windows.
 
 #include <memory>
 #include <utility>
@@ -19,5 +19,10 @@ struct ScreenDC {
 // A further hold on a device context that GetDC handed out and that has not
 // been released; nullptr for anything else.
 std::shared_ptr<ScreenDC> ShareDC(HDC dc);
+
+// A window has just copied its repaint to the screen. Drawing on the root
+// window needs nothing more; an overlay above a compositing manager wipes
+// its outlines (see ScreenOverlay).
+void ScreenOverlayWindowRepainted();
 
 }  // namespace platform

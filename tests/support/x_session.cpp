@@ -84,11 +84,14 @@ XSession::XSession(const XSessionOptions& options) : options_(options) {
     StartWindowManager();
     WaitForWindowManager();
   }
+  if (options_.compositor)
+    StartCompositor();
 }
 
 XSession::~XSession() {
   if (display_ != nullptr)
     XCloseDisplay(display_);
+  StopProcess(compositor_pid_);
   StopProcess(wm_pid_);
   StopProcess(server_pid_);
   if (!wm_config_dir_.empty()) {
@@ -227,15 +230,57 @@ void XSession::KillServer() {
     waitpid(server_pid_, nullptr, 0);
     server_pid_ = -1;
   }
-  if (wm_pid_ > 0) {
-    kill(wm_pid_, SIGKILL);
-    waitpid(wm_pid_, nullptr, 0);
-    wm_pid_ = -1;
+  for (pid_t* pid : {&compositor_pid_, &wm_pid_}) {
+    if (*pid > 0) {
+      kill(*pid, SIGKILL);
+      waitpid(*pid, nullptr, 0);
+      *pid = -1;
+    }
   }
 }
 
 void XSession::StopWindowManager() {
   StopProcess(wm_pid_);
+}
+
+bool XSession::CompositorSelectionOwned() const {
+  const Atom selection = XInternAtom(display_, "_NET_WM_CM_S0", False);
+  return XGetSelectionOwner(display_, selection) != None;
+}
+
+void XSession::StartCompositor() {
+  if (compositor_pid_ > 0)
+    return;
+  compositor_pid_ = fork();
+  if (compositor_pid_ < 0)
+    Fail("fork failed");
+  if (compositor_pid_ == 0) {
+    setenv("DISPLAY", display_name_.c_str(), 1);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, STDOUT_FILENO);
+    dup2(null_fd, STDERR_FILENO);
+    execlp("xcompmgr", "xcompmgr", "-n", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  bool exited = false;
+  WaitUntil(
+      [&] {
+        exited = waitpid(compositor_pid_, nullptr, WNOHANG) == compositor_pid_;
+        return exited || CompositorSelectionOwned();
+      },
+      20s, 10ms);
+  if (exited)
+    compositor_pid_ = -1;
+  if (exited || !CompositorSelectionOwned())
+    Fail("compositing manager did not start (is xcompmgr installed?)");
+}
+
+void XSession::StopCompositor() {
+  if (compositor_pid_ <= 0)
+    return;
+  StopProcess(compositor_pid_);
+  if (!WaitUntil([&] { return !CompositorSelectionOwned(); }, 20s, 10ms))
+    Fail("compositing manager did not let go of its selection");
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,

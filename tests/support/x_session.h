@@ -22,6 +22,9 @@ struct XSessionOptions {
   int height = 1024;
   int dpi = 96;
   bool window_manager = true;
+  // A compositing manager (xcompmgr, plain compositing: no shadows, no fades),
+  // started after the window manager.
+  bool compositor = false;
 };
 
 // A rectangle of the screen as 0xRRGGBB pixels.
@@ -65,14 +68,23 @@ class XSession {
   void KillServer();
   void StopWindowManager();
 
+  // Start and stop the compositing manager; each returns once the selection
+  // _NET_WM_CM_S0 has gained or lost its owner. Starting it twice, or
+  // stopping it when none runs, does nothing.
+  void StartCompositor();
+  void StopCompositor();
+  bool HasCompositor() const { return compositor_pid_ > 0; }
+
  private:
   void StartServer();
   void StartWindowManager();
   void WaitForWindowManager();
+  bool CompositorSelectionOwned() const;
 
   XSessionOptions options_;
   pid_t server_pid_ = -1;
   pid_t wm_pid_ = -1;
+  pid_t compositor_pid_ = -1;
   std::string display_name_;
   std::string wm_config_dir_;
   Display* display_ = nullptr;
