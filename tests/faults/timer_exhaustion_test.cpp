@@ -1,0 +1,102 @@
+// The system runs out of timers: the pointer enters a label when the program
+// may open no more files, so its timer cannot start.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <thread>
+
+#include "tests/app/app_session.h"
+#include "tests/faults/program_state.h"
+
+namespace faults {
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::kLabel1;
+using e2e::kLabel2;
+using e2e::Seen;
+
+const std::vector<Seen> kOneCycle = {Seen::kNothing, Seen::kStep1, Seen::kStep2,  Seen::kStep3,
+                                     Seen::kStep4,   Seen::kStep5, Seen::kNothing};
+
+bool StartsWith(const std::vector<Seen>& sequence, const std::vector<Seen>& prefix) {
+  return sequence.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), sequence.begin());
+}
+
+bool HasFocus(Display* display, ::Window window) {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  return focus == window;
+}
+
+bool Gone(Display* display, const char* title) {
+  return !testsupport::FindWindowByName(display, title, 0ms).has_value();
+}
+
+TEST(TimersExhausted, ErrorBoxThenTheOtherLabelGoesOnAndThatLabelStaysStill) {
+  e2e::AppSession app;
+  Display* display = app.Connection();
+  const pid_t pid = app.Program().Pid();
+  app.HoverNothing();
+  auto label1 = app.Observe(kLabel1);
+  auto label2 = app.Observe(kLabel2);
+  std::this_thread::sleep_for(100ms);
+  label1->TakeReference();
+  label2->TakeReference();
+
+  // Label2's timer runs (the pointer stays, so it never stops between
+  // cycles) when the program loses the right to open anything more.
+  app.HoverLabel(kLabel2);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return label2->Look() == Seen::kStep1; }, 3s, 1ms));
+  ASSERT_TRUE(LimitOpenFiles(pid, LowestFreeDescriptor(pid)));
+  app.HoverLabel(kLabel1);
+
+  const auto box = testsupport::FindWindowByName(display, "Hoverpulse", 5s);
+  ASSERT_TRUE(box) << "no error box";
+  EXPECT_EQ(testsupport::ReadStringProperty(display, *box, "_HOVERPULSE_MESSAGE"),
+            "Not enough timers available.");
+  EXPECT_EQ(testsupport::ReadStringProperty(display, *box, "WM_CLASS"),
+            std::string("hoverpulse\0Hoverpulse\0", 22));
+
+  // The box is modal but timers still run under it: Label2 finishes its
+  // cycle, and nothing else starts.
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return HasFocus(display, *box); }, 5s));
+  app.X().TapKey(XK_Return);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Gone(display, "Hoverpulse"); }, 5s))
+      << "Enter did not dismiss the box";
+
+  // Label2's timer starts afresh, within the same limit, once the window
+  // has repainted where the box was.
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] { return label1->Look() == Seen::kNothing && label2->Look() == Seen::kNothing; }, 3s));
+  app.HoverLabel(kLabel2);
+  auto runs = e2e::Record({label1.get(), label2.get()}, 1100ms);
+  EXPECT_TRUE(StartsWith(e2e::Sequence(runs[1]), kOneCycle)) << e2e::Explain(runs[1]);
+  EXPECT_EQ(e2e::Describe(e2e::Sequence(runs[0])), "- ");
+
+  // Label1's timer reads enabled although it never started: with files to
+  // spare again, entering Label1 still changes nothing, and no box appears.
+  ASSERT_TRUE(LimitOpenFiles(pid, 1024));
+  app.HoverNothing();
+  std::this_thread::sleep_for(900ms);
+  app.HoverLabel(kLabel1);
+  runs = e2e::Record({label1.get()}, 1100ms);
+  EXPECT_EQ(e2e::Describe(e2e::Sequence(runs[0])), "- ") << e2e::Explain(runs[0]);
+  EXPECT_TRUE(Gone(display, "Hoverpulse"));
+
+  app.Close();
+  const auto status = app.Program().Wait(5s);
+  ASSERT_TRUE(status) << "the program did not exit";
+  EXPECT_TRUE(status->exited) << "signal " << status->code;
+  EXPECT_EQ(status->code, 0);
+  EXPECT_EQ(app.Program().Stderr(), "");
+}
+
+}  // namespace
+}  // namespace faults

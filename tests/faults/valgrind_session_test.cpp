@@ -1,0 +1,112 @@
+// The program under valgrind's memcheck for a short pulse session: both
+// labels pulse for a few cycles, then the window is closed. Memcheck exits
+// with its own status on any error or leak outside the X and font libraries.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "tests/app/app_session.h"
+
+namespace faults {
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::Point;
+using e2e::Seen;
+
+constexpr int kMemcheckFailed = 99;
+
+std::string LogPath() {
+  return "/tmp/hoverpulse-memcheck-" + std::to_string(getpid()) + ".log";
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Close(Display* display, ::Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+}
+
+int Count(const std::vector<Seen>& sequence, Seen seen) {
+  return static_cast<int>(std::count(sequence.begin(), sequence.end(), seen));
+}
+
+TEST(Memcheck, PulseSessionHasNoErrorsAndNoLeaks) {
+  testsupport::XSession session;
+  Display* display = session.Connection();
+  const std::string log = LogPath();
+  testsupport::ChildProcess program(
+      {VALGRIND, "--tool=memcheck", "--error-exitcode=" + std::to_string(kMemcheckFailed),
+       "--leak-check=full", "--show-leak-kinds=definite,indirect",
+       "--errors-for-leak-kinds=definite,indirect", "--num-callers=40",
+       "--suppressions=" VALGRIND_SUPPRESSIONS, "--log-file=" + log, e2e::ProgramPath()},
+      {{"DISPLAY", session.DisplayName()}});
+  const auto window = testsupport::FindWindowByName(display, "Form1", 90s);
+  ASSERT_TRUE(window) << "no window under valgrind\n" << ReadAll(log);
+
+  // Framed by the window manager, and painted.
+  testsupport::ScreenRect client;
+  Point outer;
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        const auto extents =
+            testsupport::ReadCardinalProperty(display, *window, "_NET_FRAME_EXTENTS");
+        if (extents.size() != 4 || extents[2] == 0)
+          return false;
+        client = testsupport::ClientAreaOnScreen(display, *window);
+        outer = {client.x - static_cast<int>(extents[0]), client.y - static_cast<int>(extents[2])};
+        return client.width + extents[0] + extents[1] == 210;
+      },
+      30s));
+  std::this_thread::sleep_for(2s);
+  auto hover = [&](Point at) {
+    session.MovePointer(client.x + at.x + e2e::kLabelWidth / 2,
+                        client.y + at.y + e2e::kLabelHeight / 2);
+  };
+  hover({90, client.height - 8});
+  e2e::PulseObserver label1(
+      session, [outer] { return outer; }, e2e::Watch{e2e::kLabel1});
+  e2e::PulseObserver label2(
+      session, [outer] { return outer; }, e2e::Watch{e2e::kLabel2});
+  std::this_thread::sleep_for(500ms);
+  label1.TakeReference();
+  label2.TakeReference();
+
+  hover(e2e::kLabel1);
+  const auto first = e2e::Record({&label1}, 2s);
+  hover(e2e::kLabel2);
+  const auto both = e2e::Record({&label1, &label2}, 2s);
+  // Slow as it is under memcheck, the pulse still plays.
+  EXPECT_GE(Count(e2e::Sequence(first[0]), Seen::kStep1), 1) << e2e::Explain(first[0]);
+  EXPECT_GE(Count(e2e::Sequence(both[1]), Seen::kStep1), 1) << e2e::Explain(both[1]);
+
+  Close(display, *window);
+  const auto status = program.Wait(120s);
+  const std::string report = ReadAll(log);
+  unlink(log.c_str());
+  ASSERT_TRUE(status) << "the program did not exit under valgrind";
+  EXPECT_TRUE(status->exited) << "signal " << status->code;
+  EXPECT_EQ(status->code, 0) << report;
+  EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos) << report;
+  EXPECT_EQ(program.Stderr(), "");
+}
+
+}  // namespace
+}  // namespace faults
