@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 #include "tests/app/app_session.h"
 
@@ -50,6 +51,10 @@ struct Scenario {
   // When both labels pulse, each tick's repaint wipes the other label's
   // outline too, so a label may show nothing between its own steps.
   bool wiped_by_the_other = false;
+  // Drawn on the root window, an outline lies in the window's own pixels and
+  // moves with it; on an overlay it stays where it was drawn until the next
+  // tick wipes it, so the moved label shows nothing in between.
+  bool left_behind_on_the_overlay = false;
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) {
@@ -67,11 +72,31 @@ std::vector<Seen> WithoutWipes(const std::vector<Seen>& sequence) {
   return steps;
 }
 
-class PulseOnScreenTest : public ::testing::TestWithParam<Scenario> {};
+// The same program on two desktops: a plain one, where the pulse is drawn on
+// the root window, and one with a compositing manager, where it goes onto an
+// overlay window.
+struct Desktop {
+  const char* name;
+  bool compositor;
+};
+
+constexpr Desktop kDesktops[] = {{"Plain", false}, {"Composited", true}};
+
+void PrintTo(const Desktop& desktop, std::ostream* out) {
+  *out << desktop.name;
+}
+
+testsupport::XSessionOptions On(const Desktop& desktop) {
+  testsupport::XSessionOptions options;
+  options.compositor = desktop.compositor;
+  return options;
+}
+
+class PulseOnScreenTest : public ::testing::TestWithParam<std::tuple<Desktop, Scenario>> {};
 
 TEST_P(PulseOnScreenTest, ShowsTheDesignedSequence) {
-  const Scenario& scenario = GetParam();
-  AppSession app;
+  const auto& [desktop, scenario] = GetParam();
+  AppSession app(On(desktop));
   app.HoverNothing();
   auto label1 = app.Observe(kLabel1);
   auto label2 = app.Observe(kLabel2);
@@ -99,6 +124,8 @@ TEST_P(PulseOnScreenTest, ShowsTheDesignedSequence) {
     seen1 = WithoutWipes(seen1);
     seen2 = WithoutWipes(seen2);
   }
+  if (scenario.left_behind_on_the_overlay && desktop.compositor)
+    seen1 = WithoutWipes(seen1);
   if (scenario.exact) {
     EXPECT_EQ(Describe(seen1), Describe(scenario.label1));
     EXPECT_EQ(Describe(seen2), Describe(scenario.label2));
@@ -153,11 +180,18 @@ const Scenario kScenarios[] = {
      2200ms,
      kOneCycle,
      {Seen::kNothing},
+     true,
+     false,
      true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, PulseOnScreenTest, ::testing::ValuesIn(kScenarios),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scenarios, PulseOnScreenTest,
+                         ::testing::Combine(::testing::ValuesIn(kDesktops),
+                                            ::testing::ValuesIn(kScenarios)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 TEST(PulseOnScreen, NothingIsLeftOnTheClientAreaAfterTheSixthTick) {
   AppSession app;
