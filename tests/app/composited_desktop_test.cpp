@@ -1,0 +1,240 @@
+// The real program on a desktop with a compositing manager, where the pulse
+// is drawn on an overlay window above everything else.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tests/app/app_session.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr testsupport::XSessionOptions kComposited{.compositor = true};
+
+std::vector<Seen> OneCycle() {
+  return {Seen::kNothing, Seen::kStep1, Seen::kStep2,  Seen::kStep3,
+          Seen::kStep4,   Seen::kStep5, Seen::kNothing};
+}
+
+bool StartsWith(const std::vector<Seen>& sequence, const std::vector<Seen>& prefix) {
+  return sequence.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), sequence.begin());
+}
+
+// The program's overlay window, found by its class among the root's children.
+std::optional<::Window> FindOverlay(Display* display) {
+  const std::string wanted("hoverpulse-overlay\0Hoverpulse\0", 30);
+  ::Window root_return = 0, parent_return = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root_return, &parent_return, &children,
+                  &count)) {
+    return std::nullopt;
+  }
+  std::optional<::Window> found;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    if (testsupport::ReadStringProperty(display, children[i], "WM_CLASS") == wanted)
+      found = children[i];
+  }
+  if (children != nullptr)
+    XFree(children);
+  return found;
+}
+
+bool OverlayShowing(Display* display) {
+  const auto overlay = FindOverlay(display);
+  XWindowAttributes attributes;
+  return overlay && XGetWindowAttributes(display, *overlay, &attributes) &&
+         attributes.map_state == IsViewable;
+}
+
+// A plain window of the test's own, kept where it is put and above the
+// program's window.
+class Cover {
+ public:
+  Cover(Display* display, const testsupport::ScreenRect& where, unsigned long rgb)
+      : display_(display) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = rgb;
+    window_ = XCreateWindow(display, DefaultRootWindow(display), where.x, where.y,
+                            static_cast<unsigned>(where.width), static_cast<unsigned>(where.height),
+                            0, CopyFromParent, InputOutput, CopyFromParent,
+                            CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, window_);
+    XSync(display, False);
+  }
+  ~Cover() {
+    XDestroyWindow(display_, window_);
+    XSync(display_, False);
+  }
+  Cover(const Cover&) = delete;
+  Cover& operator=(const Cover&) = delete;
+
+ private:
+  Display* display_;
+  ::Window window_ = 0;
+};
+
+std::string FirstDifference(const testsupport::Image& a, const testsupport::Image& b) {
+  for (int y = a.y; y < a.y + a.height; ++y) {
+    for (int x = a.x; x < a.x + a.width; ++x) {
+      if (a.At(x, y) != b.At(x, y)) {
+        return "differs at (" + std::to_string(x) + "," + std::to_string(y) + ")";
+      }
+    }
+  }
+  return "the same";
+}
+
+// The outlines fall partly on a window lying over the program's: what the
+// program's repaint could never wipe. Once the pulse has stopped, nothing of
+// it is left anywhere, and the overlay is off the screen.
+TEST(CompositedDesktop, NothingIsLeftAnywhereOnceThePulseStops) {
+  AppSession app(kComposited);
+  app.HoverNothing();
+  const auto client = app.ClientArea();
+  constexpr unsigned long kCoverColor = 0x3366CC;
+  const Cover cover(app.Connection(), {client.x + 80, client.y + 40, 100, 40}, kCoverColor);
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        return app.X()
+                   .Capture(client.x + 90, client.y + 50, 1, 1)
+                   .At(client.x + 90, client.y + 50) == kCoverColor;
+      },
+      5s));
+  std::this_thread::sleep_for(100ms);
+  const Point outer = app.Outer();
+  const auto capture_all = [&] { return app.X().Capture(outer.x - 60, outer.y - 60, 330, 220); };
+  const auto before = capture_all();
+  auto label1 = app.Observe(kLabel1);
+  label1->TakeReference();
+
+  app.HoverLabel(kLabel1);
+  bool overlay_seen = false;
+  const auto runs = Record({label1.get()}, 900ms, {}, [&](const auto&) {
+    overlay_seen = overlay_seen || OverlayShowing(app.Connection());
+  });
+  EXPECT_TRUE(StartsWith(Sequence(runs[0]), OneCycle())) << Explain(runs[0]);
+  EXPECT_TRUE(overlay_seen);
+
+  app.HoverNothing();
+  std::this_thread::sleep_for(1000ms);
+  const auto after = capture_all();
+  EXPECT_TRUE(before.pixels == after.pixels) << FirstDifference(before, after);
+  EXPECT_TRUE(FindOverlay(app.Connection()).has_value());
+  EXPECT_FALSE(OverlayShowing(app.Connection()));
+}
+
+// One cycle of hovering Label1, with a note of whether the overlay showed at
+// any moment of it.
+struct Pulse {
+  std::vector<Sighting> sightings;
+  bool overlay_showed = false;
+};
+
+Pulse PulseOnce(AppSession& app) {
+  app.HoverNothing();
+  std::this_thread::sleep_for(1000ms);  // any cycle still running ends
+  auto label1 = app.Observe(kLabel1);
+  label1->TakeReference();
+  app.HoverLabel(kLabel1);
+  Pulse pulse;
+  auto runs = Record({label1.get()}, 900ms, {}, [&](const auto&) {
+    pulse.overlay_showed = pulse.overlay_showed || OverlayShowing(app.Connection());
+  });
+  pulse.sightings = std::move(runs[0]);
+  return pulse;
+}
+
+TEST(CompositedDesktop, ACompositorStartingOrStoppingMidRunSwitchesThePath) {
+  AppSession app;
+  {
+    SCOPED_TRACE("no compositing manager yet: on the root window");
+    const Pulse pulse = PulseOnce(app);
+    EXPECT_TRUE(StartsWith(Sequence(pulse.sightings), OneCycle())) << Explain(pulse.sightings);
+    EXPECT_FALSE(pulse.overlay_showed);
+  }
+  app.X().StartCompositor();
+  {
+    SCOPED_TRACE("compositing manager started: on the overlay");
+    const Pulse pulse = PulseOnce(app);
+    EXPECT_TRUE(StartsWith(Sequence(pulse.sightings), OneCycle())) << Explain(pulse.sightings);
+    EXPECT_TRUE(pulse.overlay_showed);
+  }
+  app.X().StopCompositor();
+  {
+    SCOPED_TRACE("compositing manager stopped: on the root window again");
+    const Pulse pulse = PulseOnce(app);
+    EXPECT_TRUE(StartsWith(Sequence(pulse.sightings), OneCycle())) << Explain(pulse.sightings);
+    EXPECT_FALSE(pulse.overlay_showed);
+  }
+}
+
+// With the overlay up over the whole screen, a click on the window's scroll
+// bar arrow still reaches the window and scrolls it.
+TEST(CompositedDesktop, ClicksPassThroughTheOverlay) {
+  AppSession app(kComposited);
+  app.ResizeWindow(137, 99);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return app.ClientArea().width < 137; }, 3s));
+  app.HoverNothing();
+  std::this_thread::sleep_for(300ms);
+  const auto client = app.ClientArea();
+  const auto labels_row = [&] {
+    return app.X().Capture(client.x, client.y + kLabel2.y, client.width, kLabelHeight);
+  };
+  const auto before = labels_row();
+  auto label1 = app.Observe(kLabel1);
+  label1->TakeReference();
+
+  // From the first step on, the overlay stays up for the rest of the cycle.
+  app.HoverLabel(kLabel1);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return label1->Look() == Seen::kStep1; }, 3s));
+  ASSERT_TRUE(OverlayShowing(app.Connection()));
+  // The right arrow of the horizontal scroll bar, at the client area's
+  // bottom right corner.
+  app.X().MovePointer(client.x + client.width - 4, client.y + client.height - 4);
+  app.X().Click(1);
+  ASSERT_TRUE(OverlayShowing(app.Connection())) << "the overlay went before the click";
+
+  std::this_thread::sleep_for(1000ms);  // the pulse ends
+  EXPECT_FALSE(before.pixels == labels_row().pixels) << "the labels did not scroll";
+}
+
+// With the overlay up over the whole screen, moving the pointer onto the other
+// label starts its pulse straight away, not once the overlay has gone.
+TEST(CompositedDesktop, PointerMotionPassesThroughTheOverlay) {
+  AppSession app(kComposited);
+  app.HoverNothing();
+  auto label1 = app.Observe(kLabel1);
+  auto label2 = app.Observe(kLabel2);
+  std::this_thread::sleep_for(100ms);
+  label1->TakeReference();
+  label2->TakeReference();
+
+  app.HoverLabel(kLabel1);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return label1->Look() == Seen::kStep1; }, 3s));
+  ASSERT_TRUE(OverlayShowing(app.Connection()));
+  app.HoverLabel(kLabel2);
+  Seen label2_latest = Seen::kNothing;
+  const auto runs = Record(
+      {label1.get(), label2.get()}, 1500ms, [&] { return label2_latest == Seen::kStep1; },
+      [&](const std::vector<Seen>& latest) { label2_latest = latest[1]; });
+
+  ASSERT_EQ(label2_latest, Seen::kStep1) << Explain(runs[1]);
+  const auto seen1 = Sequence(runs[0]);
+  EXPECT_EQ(std::count(seen1.begin(), seen1.end(), Seen::kStep5), 0)
+      << "Label2 started only after Label1's cycle: " << Explain(runs[0]);
+}
+
+}  // namespace
+}  // namespace e2e
