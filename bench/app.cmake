@@ -1,0 +1,21 @@
+# The program itself: a pulse tick's cost, measured in-process on the
+# program's own form and handlers; and, from outside, the real executable's
+# tick period on screen, start-up, memory, wake-ups and CPU time.
+if(TARGET test_support AND TARGET hoverpulse)
+  add_executable(app_tick_bench ${CMAKE_CURRENT_LIST_DIR}/app_tick_bench.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_measures.cpp
+                                ${PROJECT_SOURCE_DIR}/app/unit1.cpp)
+  hoverpulse_add_form_resource(app_tick_bench TFORM1 ${PROJECT_SOURCE_DIR}/app/unit1.dfm)
+  target_link_libraries(app_tick_bench PRIVATE overlay platform pulse test_support
+                                               benchmark::benchmark)
+
+  add_executable(app_screen_bench ${CMAKE_CURRENT_LIST_DIR}/app_screen_bench.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_measures.cpp
+    ${PROJECT_SOURCE_DIR}/tests/app/app_session.cpp
+    ${PROJECT_SOURCE_DIR}/tests/app/pulse_observer.cpp
+    ${PROJECT_SOURCE_DIR}/tests/faults/program_state.cpp)
+  target_link_libraries(app_screen_bench PRIVATE test_support benchmark::benchmark)
+  target_compile_definitions(app_screen_bench PRIVATE
+    HOVERPULSE_EXECUTABLE="$<TARGET_FILE:hoverpulse>")
+  add_dependencies(app_screen_bench hoverpulse)
+endif()
