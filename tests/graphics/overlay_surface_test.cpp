@@ -1,0 +1,357 @@
+// Drawing on the whole screen while a compositing manager runs: the outlines
+// go onto an overlay window, checked pixel by pixel as the screen shows them
+// and as the overlay holds them.
+
+// gtest comes before the X headers, whose macros (None, Bool) clash with it.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "overlay/free_and_nil.h"
+#include "overlay/graphics_library.h"
+#include "overlay/screen_drawing.h"
+#include "platform/event_loop.h"
+#include "platform/screen_dc_impl.h"
+#include "platform/x_connection.h"
+#include "tests/support/x_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::Image;
+
+int Channel(std::uint32_t rgb, int shift) {
+  return static_cast<int>((rgb >> shift) & 0xFF);
+}
+
+// Source-over of a straight ARGB colour on an RGB pixel, rounded.
+std::uint32_t Over(std::uint32_t argb, std::uint32_t rgb) {
+  const int alpha = static_cast<int>(argb >> 24);
+  std::uint32_t result = 0;
+  for (int shift : {16, 8, 0}) {
+    const int value =
+        (Channel(argb, shift) * alpha + Channel(rgb, shift) * (255 - alpha) + 127) / 255;
+    result |= static_cast<std::uint32_t>(value) << shift;
+  }
+  return result;
+}
+
+// The colour as a 32-bit ARGB window holds it: premultiplied.
+std::uint32_t Premultiplied(std::uint32_t argb) {
+  const int alpha = static_cast<int>(argb >> 24);
+  std::uint32_t result = static_cast<std::uint32_t>(alpha) << 24;
+  for (int shift : {16, 8, 0}) {
+    const int value = (Channel(argb, shift) * alpha + 127) / 255;
+    result |= static_cast<std::uint32_t>(value) << shift;
+  }
+  return result;
+}
+
+bool WithinOne(std::uint32_t actual, std::uint32_t expected) {
+  for (int shift : {24, 16, 8, 0}) {
+    if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > 1)
+      return false;
+  }
+  return true;
+}
+
+std::string Hex(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x", value);
+  return text;
+}
+
+class OverlaySurfaceTest : public testing::Test {
+ protected:
+  static constexpr std::uint32_t kBackground = 0xC86432;
+
+  void SetUp() override {
+    session_.ExportDisplay();
+    background_ = CreateBackground();
+    ASSERT_TRUE(Settles([&] { return ScreenAt(300, 200) == kBackground; }));
+    overlay::StartGraphics();
+    graphics_ = overlay::CreateScreenGraphics();
+    pen_ = overlay::CreatePulsePen();
+    ASSERT_NE(graphics_, nullptr);
+    ASSERT_NE(pen_, nullptr);
+  }
+
+  void TearDown() override {
+    overlay::FreeAndNil(graphics_);
+    overlay::FreeAndNil(pen_);
+    overlay::StopGraphics();
+    platform::CloseXDisplay();
+  }
+
+  Display* Test() const { return session_.Connection(); }
+
+  // Under a compositing manager the root window shows its own tile, not its
+  // background: a window of the test's own is the known desktop.
+  ::Window CreateBackground() {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = kBackground;
+    const ::Window window =
+        XCreateWindow(Test(), session_.Root(), 0, 0, 800, 600, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(Test(), window);
+    XSync(Test(), False);
+    return window;
+  }
+
+  void Draw(std::uint32_t argb, float x, float y, float width, float height) {
+    overlay::SetPulseColor(pen_, argb);
+    overlay::DrawPulseRectangle(graphics_, pen_, x, y, width, height);
+  }
+
+  // The program's side runs its message loop meanwhile, as it would between
+  // ticks; the compositing manager paints in its own time.
+  bool Settles(const std::function<bool()>& condition) {
+    return testsupport::WaitUntil(
+        [&] {
+          XSync(platform::XDisplay(), False);
+          platform::EventLoop::Instance().ProcessPending();
+          return condition();
+        },
+        5s);
+  }
+
+  std::uint32_t ScreenAt(int x, int y) const { return session_.Capture(x, y, 1, 1).At(x, y); }
+
+  std::optional<::Window> Overlay() const {
+    const std::string wanted("hoverpulse-overlay\0Hoverpulse\0", 30);
+    ::Window root_return = 0, parent_return = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    XQueryTree(Test(), session_.Root(), &root_return, &parent_return, &children, &count);
+    std::optional<::Window> found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+      if (testsupport::ReadStringProperty(Test(), children[i], "WM_CLASS") == wanted)
+        found = children[i];
+    }
+    if (children != nullptr)
+      XFree(children);
+    return found;
+  }
+
+  bool OverlayShowing() const {
+    const auto overlay = Overlay();
+    XWindowAttributes attributes;
+    return overlay && XGetWindowAttributes(Test(), *overlay, &attributes) &&
+           attributes.map_state == IsViewable;
+  }
+
+  // What the overlay itself holds at a pixel, alpha included.
+  std::uint32_t OverlayPixel(int x, int y) const {
+    XImage* image = XGetImage(Test(), *Overlay(), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+      return 0xDEADBEEF;
+    const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0));
+    XDestroyImage(image);
+    return pixel;
+  }
+
+  testsupport::XSession session_{{.dpi = 96, .window_manager = false, .compositor = true}};
+  ::Window background_ = 0;
+  platform::TGPGraphics* graphics_ = nullptr;
+  platform::TGPPen* pen_ = nullptr;
+};
+
+// The same example as on the root window: every pixel of the outline blended
+// once, corners included, and nothing else touched.
+TEST_F(OverlaySurfaceTest, ExampleRectangleBlendsExactlyItsOutlineOnce) {
+  constexpr std::uint32_t kColor = 0x80000000;
+  Draw(kColor, 657.5f, 386.0f, 37.0f, 16.0f);
+  ASSERT_TRUE(Settles([&] { return ScreenAt(658, 386) != kBackground; }));
+
+  const Image image = session_.Capture(650, 380, 56, 30);
+  const std::uint32_t once = Over(kColor, kBackground);
+  int outline_pixels = 0;
+  for (int y = image.y; y < image.y + image.height; ++y) {
+    for (int x = image.x; x < image.x + image.width; ++x) {
+      const bool inside_box = x >= 658 && x <= 695 && y >= 386 && y <= 402;
+      const bool on_outline = inside_box && (x == 658 || x == 695 || y == 386 || y == 402);
+      if (on_outline) {
+        ++outline_pixels;
+        EXPECT_TRUE(WithinOne(image.At(x, y), once)) << "outline pixel " << x << "," << y;
+      } else {
+        EXPECT_EQ(image.At(x, y), kBackground) << "pixel " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(outline_pixels, 2 * 38 + 2 * 15);
+}
+
+// The screen shows what the root window would (the colour blended over the
+// desktop); the overlay holds the colour premultiplied, transparent elsewhere.
+TEST_F(OverlaySurfaceTest, ScreenShowsEachColourBlendedOverTheDesktop) {
+  const std::uint32_t colors[] = {0xBF000000, 0x94000000, 0x6A000000, 0x40000000,
+                                  0x15000000, 0x80FF8000, 0xFF123456};
+  int left = 20;
+  for (std::uint32_t color : colors) {
+    Draw(color, static_cast<float>(left), 20, 30, 10);
+    left += 40;
+  }
+  ASSERT_TRUE(Settles([&] { return ScreenAt(left - 40, 20) != kBackground; }));
+  left = 20;
+  for (std::uint32_t color : colors) {
+    SCOPED_TRACE("colour " + Hex(color));
+    for (const auto& [x, y] : {std::pair{left, 20}, {left + 30, 30}, {left + 12, 30}, {left, 26}}) {
+      EXPECT_TRUE(WithinOne(ScreenAt(x, y), Over(color, kBackground)))
+          << "screen at " << x << "," << y << ": " << Hex(ScreenAt(x, y));
+      EXPECT_TRUE(WithinOne(OverlayPixel(x, y), Premultiplied(color)))
+          << "overlay at " << x << "," << y << ": " << Hex(OverlayPixel(x, y));
+    }
+    EXPECT_EQ(ScreenAt(left + 15, 25), kBackground);
+    EXPECT_EQ(OverlayPixel(left + 15, 25), 0u);
+    left += 40;
+  }
+}
+
+// Until a repaint, outlines pile up as they do on the root window.
+TEST_F(OverlaySurfaceTest, OverlappingOutlinesBlendTwice) {
+  constexpr std::uint32_t kColor = 0x80000000;
+  Draw(kColor, 100, 100, 20, 20);
+  Draw(kColor, 100, 100, 40, 40);
+  const std::uint32_t twice = Over(kColor, Over(kColor, kBackground));
+  ASSERT_TRUE(Settles([&] { return WithinOne(ScreenAt(105, 100), twice); }))
+      << Hex(ScreenAt(105, 100));
+  EXPECT_TRUE(WithinOne(ScreenAt(130, 100), Over(kColor, kBackground)));
+}
+
+// A repaint with no draw after it wipes the whole overlay, wherever the
+// outlines lie, and takes the overlay off the screen.
+TEST_F(OverlaySurfaceTest, ARepaintWithNoDrawAfterItLeavesNothing) {
+  Draw(0xBF000000, 100, 100, 40, 20);
+  Draw(0x40000000, 500, 400, 60, 30);
+  ASSERT_TRUE(Settles([&] { return ScreenAt(500, 400) != kBackground && OverlayShowing(); }));
+
+  platform::ScreenOverlayWindowRepainted();
+  EXPECT_TRUE(Settles([&] { return !OverlayShowing(); }));
+  Image image;
+  const bool wiped = Settles([&] {
+    image = session_.Capture(0, 0, 800, 600);
+    return std::all_of(image.pixels.begin(), image.pixels.end(),
+                       [](std::uint32_t pixel) { return pixel == kBackground; });
+  });
+  for (std::size_t i = 0; !wiped && i < image.pixels.size(); ++i) {
+    ASSERT_EQ(image.pixels[i], kBackground)
+        << "at " << i % 800 << "," << i / 800 << ": " << Hex(image.pixels[i]);
+  }
+}
+
+// As every pulse step does it: the repaint's wipe and the next outline show
+// together, and the overlay stays up with the new outline.
+TEST_F(OverlaySurfaceTest, ADrawRightAfterARepaintReplacesTheOldOutline) {
+  constexpr std::uint32_t kColor = 0xBF000000;
+  Draw(kColor, 100, 100, 40, 20);
+  ASSERT_TRUE(Settles([&] { return ScreenAt(100, 100) != kBackground; }));
+
+  platform::ScreenOverlayWindowRepainted();
+  Draw(kColor, 300, 100, 40, 20);
+  ASSERT_TRUE(Settles([&] { return ScreenAt(300, 100) != kBackground; }));
+  EXPECT_EQ(ScreenAt(100, 100), kBackground);
+  // However long the loop runs on, the new outline stays until the next repaint.
+  for (int round = 0; round < 20; ++round) {
+    std::this_thread::sleep_for(5ms);
+    platform::EventLoop::Instance().ProcessPending();
+  }
+  EXPECT_TRUE(OverlayShowing());
+  EXPECT_TRUE(Settles([&] { return WithinOne(ScreenAt(300, 100), Over(kColor, kBackground)); }));
+}
+
+TEST_F(OverlaySurfaceTest, ATransparentColourDoesNotPutTheOverlayUp) {
+  Draw(0x00000000, 100, 100, 40, 20);
+  XSync(platform::XDisplay(), False);
+  EXPECT_TRUE(Overlay().has_value()) << "the overlay is made on the first draw";
+  EXPECT_FALSE(OverlayShowing());
+}
+
+// Above every window, over the whole screen, with nothing to take input, and
+// named so that a compositing manager's rules can pick it out.
+TEST_F(OverlaySurfaceTest, OverlayIsATopmostClickThroughWindowOverTheScreen) {
+  for (int cycle = 1; cycle <= 2; ++cycle) {
+    SCOPED_TRACE("cycle " + std::to_string(cycle));
+    // Another window raised over it meanwhile does not keep it down.
+    XRaiseWindow(Test(), background_);
+    XSync(Test(), False);
+    Draw(0xBF000000, 100, 100, 40, 20);
+    ASSERT_TRUE(Settles([&] { return OverlayShowing(); }));
+    const ::Window overlay = *Overlay();
+
+    ::Window root_return = 0, parent_return = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    XQueryTree(Test(), session_.Root(), &root_return, &parent_return, &children, &count);
+    ASSERT_GT(count, 0u);
+    EXPECT_EQ(children[count - 1], overlay) << "not on top";
+    XFree(children);
+    platform::ScreenOverlayWindowRepainted();
+    ASSERT_TRUE(Settles([&] { return !OverlayShowing(); }));
+  }
+  const ::Window overlay = *Overlay();
+
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(Test(), overlay, &attributes));
+  EXPECT_TRUE(attributes.override_redirect);
+  EXPECT_EQ(attributes.depth, 32);
+  EXPECT_EQ(attributes.x, 0);
+  EXPECT_EQ(attributes.y, 0);
+  EXPECT_EQ(attributes.width, session_.Options().width);
+  EXPECT_EQ(attributes.height, session_.Options().height);
+
+  // The pointer over the overlay is over the window below it, for the server.
+  Draw(0xBF000000, 100, 100, 40, 20);
+  ASSERT_TRUE(Settles([&] { return OverlayShowing(); }));
+  session_.MovePointer(300, 200);
+  ::Window pointer_root = 0, child = 0;
+  int root_x = 0, root_y = 0, x = 0, y = 0;
+  unsigned mask = 0;
+  ASSERT_TRUE(XQueryPointer(Test(), session_.Root(), &pointer_root, &child, &root_x, &root_y, &x,
+                            &y, &mask));
+  EXPECT_EQ(child, background_) << "the overlay takes input";
+
+  EXPECT_EQ(testsupport::ReadStringProperty(Test(), overlay, "WM_CLASS"),
+            std::string("hoverpulse-overlay\0Hoverpulse\0", 30));
+  const auto type = testsupport::ReadCardinalProperty(Test(), overlay, "_NET_WM_WINDOW_TYPE");
+  ASSERT_EQ(type.size(), 1u);
+  EXPECT_EQ(static_cast<Atom>(type[0]), XInternAtom(Test(), "_NET_WM_WINDOW_TYPE_DND", False));
+}
+
+// The path is chosen afresh for each draw: the root window once the
+// compositing manager has gone (and with it whatever the overlay showed),
+// the overlay again once one is back.
+TEST_F(OverlaySurfaceTest, FollowsTheCompositingManagerStoppingAndStarting) {
+  constexpr std::uint32_t kColor = 0xBF000000;
+  Draw(kColor, 100, 100, 40, 20);
+  ASSERT_TRUE(Settles([&] { return OverlayShowing(); }));
+
+  session_.StopCompositor();
+  ASSERT_TRUE(Settles([&] { return !OverlayShowing(); })) << "the overlay stayed up";
+  Draw(kColor, 300, 100, 40, 20);
+  XSync(platform::XDisplay(), False);
+  EXPECT_TRUE(WithinOne(ScreenAt(300, 100), Over(kColor, kBackground)))
+      << "not drawn on the root window: " << Hex(ScreenAt(300, 100));
+  EXPECT_FALSE(OverlayShowing());
+
+  session_.StartCompositor();
+  // What was drawn on the root window went into the window's own pixels when
+  // the compositing manager took it over; it goes when the window repaints.
+  XClearWindow(Test(), background_);
+  ASSERT_TRUE(Settles([&] { return ScreenAt(300, 100) == kBackground; }));
+  Draw(kColor, 500, 100, 40, 20);
+  EXPECT_TRUE(Settles([&] { return OverlayShowing(); }));
+  EXPECT_TRUE(Settles([&] { return WithinOne(ScreenAt(500, 100), Over(kColor, kBackground)); }));
+}
+
+}  // namespace
