@@ -19,3 +19,15 @@ if(TARGET test_support AND TARGET hoverpulse)
     HOVERPULSE_EXECUTABLE="$<TARGET_FILE:hoverpulse>")
   add_dependencies(app_screen_bench hoverpulse)
 endif()
+
+# Ten minutes of both labels pulsing, run by scripts/soak (not a benchmark,
+# so scripts/bench leaves it alone).
+if(TARGET test_support AND TARGET hoverpulse)
+  add_executable(app_soak ${CMAKE_CURRENT_LIST_DIR}/app_soak.cpp
+    ${PROJECT_SOURCE_DIR}/tests/app/app_session.cpp
+    ${PROJECT_SOURCE_DIR}/tests/app/pulse_observer.cpp
+    ${PROJECT_SOURCE_DIR}/tests/faults/program_state.cpp)
+  target_link_libraries(app_soak PRIVATE test_support)
+  target_compile_definitions(app_soak PRIVATE HOVERPULSE_EXECUTABLE="$<TARGET_FILE:hoverpulse>")
+  add_dependencies(app_soak hoverpulse)
+endif()
