@@ -39,6 +39,12 @@ bool Gone(Display* display, const char* title) {
 }
 
 TEST(TimersExhausted, ErrorBoxThenTheOtherLabelGoesOnAndThatLabelStaysStill) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' runtime checks a vtable by writing it into a pipe; with
+  // no descriptor to spare it takes the exception being shown for a broken
+  // object and stops the program. So this runs in the normal build only.
+  GTEST_SKIP() << "the sanitizer runtime itself needs files";
+#endif
   e2e::AppSession app;
   Display* display = app.Connection();
   const pid_t pid = app.Program().Pid();
@@ -57,7 +63,7 @@ TEST(TimersExhausted, ErrorBoxThenTheOtherLabelGoesOnAndThatLabelStaysStill) {
   app.HoverLabel(kLabel1);
 
   const auto box = testsupport::FindWindowByName(display, "Hoverpulse", 5s);
-  ASSERT_TRUE(box) << "no error box";
+  ASSERT_TRUE(box) << "no error box; the program said: " << app.Program().Stderr();
   EXPECT_EQ(testsupport::ReadStringProperty(display, *box, "_HOVERPULSE_MESSAGE"),
             "Not enough timers available.");
   EXPECT_EQ(testsupport::ReadStringProperty(display, *box, "WM_CLASS"),
