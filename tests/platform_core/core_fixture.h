@@ -15,14 +15,21 @@ namespace coretest {
 using namespace std::chrono_literals;
 
 // A private X server for the program's connection (platform::XDisplay()),
-// closed again before the server stops.
+// closed again before the server stops. The loop outlives each test, so what
+// a test leaves in it is cleared, for the tests after it in the same process.
 class CoreTest : public ::testing::Test {
  protected:
   explicit CoreTest(bool window_manager = false)
       : session_({.dpi = 96, .window_manager = window_manager}) {
     session_.ExportDisplay();
   }
-  ~CoreTest() override { platform::CloseXDisplay(); }
+  ~CoreTest() override {
+    Loop().ClearQuit();
+    Loop().SetExceptionHandler(nullptr);
+    Loop().SetEventFilter(nullptr);
+    EXPECT_EQ(Loop().TimerCount(), 0u) << "a timer outlived the test";
+    platform::CloseXDisplay();
+  }
 
   platform::EventLoop& Loop() { return platform::EventLoop::Instance(); }
 

@@ -15,6 +15,8 @@ namespace coretest {
 namespace {
 
 constexpr char kCaption[] = "Core box";
+// Far beyond what a box needs on a loaded machine, far below ctest's limit.
+constexpr auto kRescueAfter = 30s;
 
 // The box runs its own modal loop, so the test acts from a timer inside it,
 // through its own connection, as the user would.
@@ -34,45 +36,93 @@ class ErrorBoxTest : public CoreTest {
   // Acts on the box, one step a timer tick; true when done.
   using Action = std::function<bool(const Box& box, int step)>;
 
-  // Shows the box; once it is up, has the focus and a few more timer ticks
-  // have passed, runs `act` until it is done. Returns what was seen.
+  // Drives the box titled `caption` from timers inside its modal loop: once it
+  // is up, has the focus and a few more ticks have passed, runs `act` until it
+  // is done. A box still up after kRescueAfter fails the test and is
+  // destroyed, so that its loop ends.
+  class Driver {
+   public:
+    Driver(ErrorBoxTest& test, std::string caption, Action act)
+        : test_(test), caption_(std::move(caption)), act_(std::move(act)) {
+      tick_ = test_.Loop().StartTimer(20ms, [this] { Tick(); });
+      rescue_ = test_.Loop().StartTimer(kRescueAfter, [this] { Rescue(); });
+    }
+    ~Driver() {
+      test_.Loop().StopTimer(tick_);
+      test_.Loop().StopTimer(rescue_);
+    }
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    const std::optional<Box>& Shown() const { return box_; }
+    bool Acted() const { return acted_; }
+    int Steps() const { return steps_; }
+    int TicksSeenOpen() const { return ticks_seen_open_; }
+
+   private:
+    void Tick() {
+      if (!box_)
+        box_ = test_.Find(caption_);
+      // The action may open a box of its own, whose loop runs this timer too.
+      if (!box_ || acted_ || acting_)
+        return;
+      if (!test_.HasFocus(box_->window))
+        return;
+      had_focus_ = true;
+      if (++ticks_seen_open_ < 3)
+        return;
+      box_->area = testsupport::ClientAreaOnScreen(test_.test_display_, box_->window);
+      acting_ = true;
+      acted_ = act_(*box_, steps_++);
+      acting_ = false;
+    }
+
+    void Rescue() {
+      const auto window = testsupport::FindWindowByName(test_.test_display_, caption_, 0ms);
+      if (!window)
+        return;
+      if (!rescued_) {
+        ADD_FAILURE() << "the box \"" << caption_
+                      << "\" was not dismissed: " << (box_ ? "seen" : "never seen") << ", "
+                      << (had_focus_ ? "had the focus" : "never had the focus") << ", " << steps_
+                      << " steps taken, last one " << (acting_ ? "still running" : "done");
+      }
+      rescued_ = true;
+      XDestroyWindow(test_.test_display_, *window);
+      XSync(test_.test_display_, False);
+    }
+
+    ErrorBoxTest& test_;
+    std::string caption_;
+    Action act_;
+    platform::EventLoop::TimerId tick_ = 0;
+    platform::EventLoop::TimerId rescue_ = 0;
+    std::optional<Box> box_;
+    bool had_focus_ = false;
+    bool acting_ = false;
+    bool acted_ = false;
+    bool rescued_ = false;
+    int ticks_seen_open_ = 0;
+    int steps_ = 0;
+  };
+
+  // Shows the box and drives it with `act`. Returns what was seen.
   std::optional<Box> ShowAndAct(const std::string& message, const Action& act,
                                 ::Window owner = None) {
-    std::optional<Box> box;
-    bool acted = false;
-    int ticks_seen_open = 0;
-    steps_ = 0;
-    const auto driver = Loop().StartTimer(20ms, [&] {
-      if (!box)
-        box = Find();
-      if (!box || acted || !HasFocus(box->window))
-        return;
-      if (++ticks_seen_open < 3)
-        return;
-      box->area = testsupport::ClientAreaOnScreen(test_display_, box->window);  // framed now
-      acted = act(*box, steps_++);
-    });
-    // Should the action miss, the box goes anyway, and the test fails.
-    const auto rescue = Loop().StartTimer(15s, [&] {
-      ADD_FAILURE() << "the box was not dismissed";
-      if (box)
-        XDestroyWindow(test_display_, box->window);
-      XSync(test_display_, False);
-    });
+    const Driver driver(*this, kCaption, act);
     if (owner == None) {
       platform::ShowErrorBox(kCaption, message);
     } else {
       platform::ShowErrorBox(kCaption, message, owner);
     }
-    Loop().StopTimer(driver);
-    Loop().StopTimer(rescue);
-    EXPECT_TRUE(acted);
-    EXPECT_GE(ticks_seen_open, 3) << "timers stopped while the box was open";
-    return box;
+    steps_ = driver.Steps();
+    EXPECT_TRUE(driver.Acted());
+    EXPECT_GE(driver.TicksSeenOpen(), 3) << "timers stopped while the box was open";
+    return driver.Shown();
   }
 
-  std::optional<Box> Find() {
-    const auto window = testsupport::FindWindowByName(test_display_, kCaption, 0ms);
+  std::optional<Box> Find(const std::string& caption) {
+    const auto window = testsupport::FindWindowByName(test_display_, caption, 0ms);
     if (!window)
       return std::nullopt;
     Box box;
@@ -211,21 +261,9 @@ TEST_F(ErrorBoxTest, ABoxOpenedOverAnotherClosesFirstAndGivesTheOuterBackItsKeys
   bool inner_seen = false;
   const auto box = ShowAndAct("Outer.", [&](const Box&, int step) {
     if (step == 0) {
-      int inner_ticks = 0;
-      const auto inner_driver = Loop().StartTimer(20ms, [&] {
-        const auto inner = testsupport::FindWindowByName(test_display_, "Inner", 0ms);
-        if (inner && ++inner_ticks == 500) {
-          ADD_FAILURE() << "the inner box was not dismissed";
-          XDestroyWindow(test_display_, *inner);
-          XSync(test_display_, False);
-        }
-        if (inner_seen || !inner || !HasFocus(*inner))
-          return;
-        inner_seen = true;
-        session_.TapKey(XK_Escape);
-      });
+      const Driver inner(*this, "Inner", Once([&](const Box&) { session_.TapKey(XK_Escape); }));
       platform::ShowErrorBox("Inner", "Inner.");
-      Loop().StopTimer(inner_driver);
+      inner_seen = inner.Acted();
       return false;
     }
     // Only reached once the outer box has the focus back; its Escape must
@@ -276,6 +314,10 @@ TEST_F(ErrorBoxTest, OverAnOwnerItIsTransientForItAndKeepsItsInputAway) {
       owner_input.push_back(event.type);
     }
   });
+  const struct HandlerRemover {
+    ::Window window;
+    ~HandlerRemover() { platform::EventLoop::Instance().RemoveWindowHandler(window); }
+  } remover{owner};
   ASSERT_TRUE(RunUntil(
       [&] { return testsupport::FindWindowByName(test_display_, "Owner", 0ms).has_value(); }));
   XEvent press{};

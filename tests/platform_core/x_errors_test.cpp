@@ -53,19 +53,23 @@ TEST_F(XErrorsTest, OtherErrorsAreReportedOnceAndTheProgramGoesOn) {
   EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
 }
 
+// Each kind of error is reported once a process, so the kinds here are used
+// by no other test.
 TEST_F(XErrorsTest, ATrapCatchesTheErrorsOfItsRequestsOnly) {
-  FailWithBadValue();  // before the trap: reported, not caught
   ::testing::internal::CaptureStderr();
+  XFreePixmap(display_, VanishedWindow());  // before the trap: reported, not caught
   {
     platform::XErrorTrap trap(display_);
     EXPECT_FALSE(trap.Caught());
     XMapWindow(display_, VanishedWindow());
     EXPECT_TRUE(trap.Caught());
     EXPECT_EQ(trap.FirstErrorCode(), BadWindow);
-    FailWithBadValue();  // caught too: not reported
+    XFreeColormap(display_, VanishedWindow());  // caught too: not reported
     XSync(display_, False);
   }
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("X_CreatePixmap"), std::string::npos);
+  const std::string report = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("X_FreePixmap"), std::string::npos) << report;
+  EXPECT_EQ(report.find("X_FreeColormap"), std::string::npos) << report;
 }
 
 TEST_F(XErrorsTest, LosingTheServerEndsTheProgramWithOneLine) {
