@@ -1,5 +1,7 @@
 #include "platform/x_connection.h"
 
+#include <X11/extensions/Xrender.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,6 +37,14 @@ Display* XDisplay() {
     g_display = XOpenDisplay(nullptr);
     if (g_display == nullptr)
       CannotOpenDisplay();
+    // Xlib runs the close hooks newest first. Xft's hook frees its fonts
+    // through Render, so Render's record of the connection must come first
+    // and go last; made the other way round, Xft recreates it while the
+    // connection closes, and a later connection at the same address inherits
+    // its stale opcodes.
+    int event_base = 0;
+    int error_base = 0;
+    XRenderQueryExtension(g_display, &event_base, &error_base);
   }
   return g_display;
 }
