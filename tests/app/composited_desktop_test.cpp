@@ -196,7 +196,8 @@ TEST(CompositedDesktop, ClicksPassThroughTheOverlay) {
   auto label1 = app.Observe(kLabel1);
   label1->TakeReference();
 
-  // From the first step on, the overlay stays up for the rest of the cycle.
+  // From the first step on, the overlay stays up for the rest of the cycle,
+  // or until the window repaints (as scrolling makes it do).
   app.HoverLabel(kLabel1);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return label1->Look() == Seen::kStep1; }, 3s));
   ASSERT_TRUE(OverlayShowing(app.Connection()));
@@ -204,7 +205,6 @@ TEST(CompositedDesktop, ClicksPassThroughTheOverlay) {
   // bottom right corner.
   app.X().MovePointer(client.x + client.width - 4, client.y + client.height - 4);
   app.X().Click(1);
-  ASSERT_TRUE(OverlayShowing(app.Connection())) << "the overlay went before the click";
 
   std::this_thread::sleep_for(1000ms);  // the pulse ends
   EXPECT_FALSE(before.pixels == labels_row().pixels) << "the labels did not scroll";
