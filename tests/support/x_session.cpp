@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,14 @@ std::string ReadLine(int fd, std::chrono::milliseconds timeout) {
   return line;
 }
 
+// In a child just forked: it gets SIGTERM when the test process ends, even
+// one that aborts or is killed before its destructors run.
+void DieWithTheTest(pid_t test_process) {
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != test_process)
+    _exit(127);
+}
+
 // No interference from the user's own set-up (window manager config, themes).
 std::string MakePrivateConfigDir() {
   char templ[] = "/tmp/hoverpulse-wm-XXXXXX";
@@ -104,10 +113,12 @@ void XSession::StartServer() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0)
     Fail("pipe failed");
+  const pid_t test_process = getpid();
   server_pid_ = fork();
   if (server_pid_ < 0)
     Fail("fork failed");
   if (server_pid_ == 0) {
+    DieWithTheTest(test_process);
     const int report_fd = dup(fds[1]);  // the dup is not close-on-exec
     const std::string fd_arg = std::to_string(report_fd);
     const std::string screen =
@@ -131,10 +142,12 @@ void XSession::StartServer() {
 
 void XSession::StartWindowManager() {
   wm_config_dir_ = MakePrivateConfigDir();
+  const pid_t test_process = getpid();
   wm_pid_ = fork();
   if (wm_pid_ < 0)
     Fail("fork failed");
   if (wm_pid_ == 0) {
+    DieWithTheTest(test_process);
     setenv("DISPLAY", display_name_.c_str(), 1);
     setenv("HOME", wm_config_dir_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", wm_config_dir_.c_str(), 1);
@@ -251,10 +264,12 @@ bool XSession::CompositorSelectionOwned() const {
 void XSession::StartCompositor() {
   if (compositor_pid_ > 0)
     return;
+  const pid_t test_process = getpid();
   compositor_pid_ = fork();
   if (compositor_pid_ < 0)
     Fail("fork failed");
   if (compositor_pid_ == 0) {
+    DieWithTheTest(test_process);
     setenv("DISPLAY", display_name_.c_str(), 1);
     const int null_fd = open("/dev/null", O_WRONLY);
     dup2(null_fd, STDOUT_FILENO);
