@@ -62,13 +62,7 @@ int main(int argc, char** argv) {
   app.HoverLabel(e2e::kLabel2);
   testsupport::WaitUntil([&] { return label2.observer.Look() == Seen::kStep1; }, 5s, 1ms);
   app.HoverLabel(e2e::kLabel1);
-  std::this_thread::sleep_for(2s);
-
-  const std::uint64_t rss_start = Resident(pid);
-  const auto start = Clock::now();
-  auto next_report = start + 60s;
-  std::printf("start: RSS %llu kB\n", static_cast<unsigned long long>(rss_start));
-  while (Clock::now() - start < std::chrono::duration<double>(seconds)) {
+  const auto follow = [&] {
     for (Label* label : {&label1, &label2}) {
       const Seen seen = label->observer.Look();
       if (seen == Seen::kOther || seen == label->last)
@@ -81,6 +75,20 @@ int main(int argc, char** argv) {
         ++label->completed;
       label->last = seen;
     }
+    std::this_thread::sleep_for(2ms);
+  };
+  // A few cycles to settle before counting.
+  for (const auto warm = Clock::now() + 3s; Clock::now() < warm;)
+    follow();
+  for (Label* label : {&label1, &label2})
+    label->cycles = label->completed = 0;
+
+  const std::uint64_t rss_start = Resident(pid);
+  const auto start = Clock::now();
+  auto next_report = start + 60s;
+  std::printf("start: RSS %llu kB\n", static_cast<unsigned long long>(rss_start));
+  while (Clock::now() - start < std::chrono::duration<double>(seconds)) {
+    follow();
     if (Clock::now() >= next_report) {
       const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
       std::printf("%6.0f s: RSS %llu kB, cycles %ld + %ld of %.0f each\n", elapsed,
@@ -89,7 +97,6 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       next_report += 60s;
     }
-    std::this_thread::sleep_for(2ms);
   }
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   const std::uint64_t rss_end = Resident(pid);

@@ -76,11 +76,11 @@ TEST(Memcheck, PulseSessionHasNoErrorsAndNoLeaks) {
       },
       30s));
   std::this_thread::sleep_for(2s);
-  auto hover = [&](Point at) {
-    session.MovePointer(client.x + at.x + e2e::kLabelWidth / 2,
-                        client.y + at.y + e2e::kLabelHeight / 2);
+  auto move_to = [&](int x, int y) { session.MovePointer(client.x + x, client.y + y); };
+  auto hover = [&](Point label) {
+    move_to(label.x + e2e::kLabelWidth / 2, label.y + e2e::kLabelHeight / 2);
   };
-  hover({90, client.height - 8});
+  move_to(90, client.height - 8);
   e2e::PulseObserver label1(
       session, [outer] { return outer; }, e2e::Watch{e2e::kLabel1});
   e2e::PulseObserver label2(
