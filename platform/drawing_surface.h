@@ -7,9 +7,9 @@
 
 namespace platform {
 
-// Where a screen device context puts its pixels. Drawing straight into the
-// root window is one way; an overlay window above a compositor would be
-// another, behind the same device context.
+// Where a screen device context puts its pixels: straight into the root
+// window, or onto an overlay window while a compositing manager runs, behind
+// the same device context.
 class DrawingSurface {
  public:
   DrawingSurface() = default;

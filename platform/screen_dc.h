@@ -11,7 +11,9 @@ struct NativeWindow;
 using HWND = NativeWindow*;
 
 // With no window, a device context for the whole screen: drawing on it lands
-// over every window and stays until whatever lies there repaints. Only the
+// over every window and stays until whatever lies there repaints. While a
+// compositing manager runs it lands on an overlay window instead, which the
+// program's window wipes whole whenever it repaints. Only the
 // whole screen is offered; any window yields nullptr, and so does a display
 // that cannot blend. Drawing goes over the program's own X connection, so it
 // is ordered after the program's earlier requests; a device context must not
