@@ -7,6 +7,8 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -132,6 +134,71 @@ TEST(CompositedDesktop, NothingIsLeftAnywhereOnceThePulseStops) {
   const auto after = capture_all();
   EXPECT_TRUE(before.pixels == after.pixels) << FirstDifference(before, after);
   EXPECT_TRUE(FindOverlay(app.Connection()).has_value());
+  EXPECT_FALSE(OverlayShowing(app.Connection()));
+}
+
+bool WithinOne(std::uint32_t a, std::uint32_t b) {
+  for (int shift : {16, 8, 0}) {
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 1)
+      return false;
+  }
+  return true;
+}
+
+std::uint32_t Darkened(std::uint32_t under, int alpha) {
+  std::uint32_t out = 0;
+  for (int shift : {16, 8, 0}) {
+    const auto channel = static_cast<int>((under >> shift) & 0xFF);
+    out |= static_cast<std::uint32_t>((channel * (255 - alpha) + 127) / 255) << shift;
+  }
+  return out;
+}
+
+// Minimised mid-cycle, the window no longer repaints anything on the screen,
+// yet the remaining steps still show at its restored position, each until the
+// next one, and the cycle's end leaves nothing.
+TEST(CompositedDesktop, MinimisedMidCycleTheRemainingStepsShowAndNothingIsLeft) {
+  AppSession app(kComposited);
+  app.HoverNothing();
+  auto label1 = app.Observe(kLabel1);
+  std::this_thread::sleep_for(100ms);
+  label1->TakeReference();
+  const Point outer = app.Outer();
+  app.HoverLabel(kLabel1);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return label1->Look() == Seen::kStep2; }, 3s));
+  app.Minimise();
+
+  // The bottom edges of steps 3 to 5 lie on rows of their own; below them
+  // all is the desktop.
+  const OutlinePixels largest = ExpectedOutline(outer, kLabel1, 5);
+  const int column = (largest.left + largest.right) / 2;
+  const int desktop_row = largest.bottom + 6;
+  const auto strip = [&] {
+    return app.X().Capture(largest.left - 4, largest.top - 4, largest.right - largest.left + 9,
+                           desktop_row - largest.top + 5);
+  };
+  bool shown[6] = {};
+  const auto end = std::chrono::steady_clock::now() + 900ms;
+  while (std::chrono::steady_clock::now() < end) {
+    const auto image = strip();
+    const std::uint32_t desktop = image.At(column, desktop_row);
+    for (int step = 3; step <= 5; ++step) {
+      const int row = ExpectedOutline(outer, kLabel1, step).bottom;
+      shown[step] =
+          shown[step] || WithinOne(image.At(column, row), Darkened(desktop, ExpectedAlpha(step)));
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+  for (int step = 3; step <= 5; ++step)
+    EXPECT_TRUE(shown[step]) << "step " << step << " never showed";
+
+  std::this_thread::sleep_for(300ms);
+  const auto image = strip();
+  const std::uint32_t desktop = image.At(column, desktop_row);
+  const auto left = std::find_if(image.pixels.begin(), image.pixels.end(),
+                                 [&](std::uint32_t pixel) { return pixel != desktop; });
+  EXPECT_TRUE(left == image.pixels.end())
+      << "something of the pulse was left, " << left - image.pixels.begin() << " pixels in";
   EXPECT_FALSE(OverlayShowing(app.Connection()));
 }
 
