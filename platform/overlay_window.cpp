@@ -46,10 +46,10 @@ std::unique_ptr<OverlayWindow> OverlayWindow::Create(Display* display, int scree
     return nullptr;
   if (XRenderFindVisualFormat(display, visual.visual) == nullptr)
     return nullptr;
-  return std::unique_ptr<OverlayWindow>(new OverlayWindow(display, screen, visual));
+  return std::make_unique<OverlayWindow>(Checked{}, display, screen, visual);
 }
 
-OverlayWindow::OverlayWindow(Display* display, int screen, const XVisualInfo& visual)
+OverlayWindow::OverlayWindow(Checked, Display* display, int screen, const XVisualInfo& visual)
     : display_(display),
       width_(DisplayWidth(display, screen)),
       height_(DisplayHeight(display, screen)),

@@ -24,9 +24,13 @@ using UniquePicture = UniqueXResource<FreeXRenderPicture>;
 // lies below, which never learns it is there. It shows only while something
 // is drawn on it.
 class OverlayWindow {
+  struct Checked {};
+
  public:
   // nullptr when the screen has no 32-bit visual or no XRender.
   static std::unique_ptr<OverlayWindow> Create(Display* display, int screen);
+  // For Create, once it has found what the window needs.
+  OverlayWindow(Checked, Display* display, int screen, const XVisualInfo& visual);
   OverlayWindow(const OverlayWindow&) = delete;
   OverlayWindow& operator=(const OverlayWindow&) = delete;
 
@@ -43,7 +47,6 @@ class OverlayWindow {
   ::Window Handle() const { return window_.Get(); }
 
  private:
-  OverlayWindow(Display* display, int screen, const XVisualInfo& visual);
   void Show();
   void Describe();
   void PassInputThrough();
