@@ -80,24 +80,40 @@ class TickWatch {
   std::size_t polls_ = 0;
 };
 
-struct Usage {
-  double cpu_percent, wake_ups_per_second;
-};
+// CPU share of one core and context switches per second, window by window
+// and over all the windows together (the clock ticks of /proc are coarse).
+class Usage {
+ public:
+  explicit Usage(pid_t pid) : pid_(pid) {}
 
-// CPU share of one core and context switches per second over `run`.
-Usage Measure(pid_t pid, const std::function<void()>& run) {
-  const auto before = faults::ReadCounters(pid);
-  const auto start = Clock::now();
-  run();
-  const double seconds = Ms(Clock::now() - start) / 1000;
-  const auto after = faults::ReadCounters(pid);
-  if (!before || !after)
-    return {-1, -1};
-  const double cpu_seconds = static_cast<double>(after->cpu_ticks - before->cpu_ticks) /
-                             static_cast<double>(faults::ClockTicksPerSecond());
-  return {100 * cpu_seconds / seconds,
-          static_cast<double>(after->context_switches - before->context_switches) / seconds};
-}
+  void Measure(const std::function<void()>& run) {
+    const auto before = faults::ReadCounters(pid_);
+    const auto start = Clock::now();
+    run();
+    const double seconds = Ms(Clock::now() - start) / 1000;
+    const auto after = faults::ReadCounters(pid_);
+    if (!before || !after)
+      return;
+    const double cpu_seconds = static_cast<double>(after->cpu_ticks - before->cpu_ticks) /
+                               static_cast<double>(faults::ClockTicksPerSecond());
+    const auto switches = static_cast<double>(after->context_switches - before->context_switches);
+    cpu_.push_back(100 * cpu_seconds / seconds);
+    wake_ups_.push_back(switches / seconds);
+    total_seconds_ += seconds;
+    total_cpu_seconds_ += cpu_seconds;
+  }
+
+  void Report(benchmark::State& state) const {
+    appbench::Report(state, "cpu_percent", appbench::Summarise(cpu_), false);
+    appbench::Report(state, "wakeups_per_s", appbench::Summarise(wake_ups_), false);
+    state.counters["cpu_percent_overall"] = 100 * total_cpu_seconds_ / total_seconds_;
+  }
+
+ private:
+  pid_t pid_;
+  std::vector<double> cpu_, wake_ups_;
+  double total_seconds_ = 0, total_cpu_seconds_ = 0;
+};
 
 void ReportPeriods(benchmark::State& state, const std::vector<double>& periods) {
   std::vector<double> deviations;
@@ -126,8 +142,9 @@ void Settle(AppSession& app, std::vector<TickWatch*> watches) {
     watch->TakeReference();
 }
 
-constexpr auto kWindow = 4s;
-constexpr int kWindows = 3;
+constexpr auto kWindow = 5s;
+constexpr int kPulseWindows = 4;
+constexpr int kIdleWindows = 3;
 
 // The pointer rests on Label1 the whole time.
 void BM_PeriodOneLabel(benchmark::State& state) {
@@ -136,20 +153,18 @@ void BM_PeriodOneLabel(benchmark::State& state) {
   for (auto _ : state) {
     Settle(app, {&label1});
     app.HoverLabel(e2e::kLabel1);
-    std::vector<double> cpu, wake_ups;
-    for (int w = 0; w < kWindows; ++w) {
-      const Usage usage = Measure(app.Program().Pid(), [&] {
+    Usage usage(app.Program().Pid());
+    for (int w = 0; w < kPulseWindows; ++w) {
+      usage.Measure([&] {
         const auto end = Clock::now() + kWindow;
         while (Clock::now() < end)
           label1.Poll();
       });
-      cpu.push_back(usage.cpu_percent);
-      wake_ups.push_back(usage.wake_ups_per_second);
     }
     ReportPeriods(state, label1.Periods());
-    appbench::Report(state, "cpu_percent", appbench::Summarise(cpu), false);
-    appbench::Report(state, "wakeups_per_s", appbench::Summarise(wake_ups), false);
-    state.counters["poll_us"] = Ms(kWindow * kWindows) * 1000 / static_cast<double>(label1.Polls());
+    usage.Report(state);
+    state.counters["poll_us"] =
+        Ms(kWindow * kPulseWindows) * 1000 / static_cast<double>(label1.Polls());
   }
 }
 BENCHMARK(BM_PeriodOneLabel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -171,9 +186,9 @@ void BM_PeriodBothLabels(benchmark::State& state) {
     }
     app.HoverLabel(e2e::kLabel1);
     int last1 = 0, last2 = 1;
-    std::vector<double> cpu, wake_ups;
-    for (int w = 0; w < kWindows; ++w) {
-      const Usage usage = Measure(app.Program().Pid(), [&] {
+    Usage usage(app.Program().Pid());
+    for (int w = 0; w < kPulseWindows; ++w) {
+      usage.Measure([&] {
         const auto end = Clock::now() + kWindow;
         while (Clock::now() < end) {
           const int step1 = label1.Poll();
@@ -186,15 +201,12 @@ void BM_PeriodBothLabels(benchmark::State& state) {
           last2 = step2 == 0 ? last2 : step2;
         }
       });
-      cpu.push_back(usage.cpu_percent);
-      wake_ups.push_back(usage.wake_ups_per_second);
     }
     std::vector<double> periods = label1.Periods();
     const auto more = label2.Periods();
     periods.insert(periods.end(), more.begin(), more.end());
     ReportPeriods(state, periods);
-    appbench::Report(state, "cpu_percent", appbench::Summarise(cpu), false);
-    appbench::Report(state, "wakeups_per_s", appbench::Summarise(wake_ups), false);
+    usage.Report(state);
     state.counters["goal_cpu_percent"] = 1;
   }
 }
@@ -206,16 +218,12 @@ void BM_Idle(benchmark::State& state) {
   for (auto _ : state) {
     app.HoverNothing();
     std::this_thread::sleep_for(1500ms);
-    std::vector<double> cpu, wake_ups;
-    for (int w = 0; w < kWindows; ++w) {
-      const Usage usage =
-          Measure(app.Program().Pid(), [] { std::this_thread::sleep_for(kWindow); });
-      cpu.push_back(usage.cpu_percent);
-      wake_ups.push_back(usage.wake_ups_per_second);
-    }
-    appbench::Report(state, "cpu_percent", appbench::Summarise(cpu), false);
-    appbench::Report(state, "wakeups_per_s", appbench::Summarise(wake_ups), false);
-    state.SetIterationTime(appbench::Summarise(wake_ups).median);
+    Usage usage(app.Program().Pid());
+    for (int w = 0; w < kIdleWindows; ++w)
+      usage.Measure([] { std::this_thread::sleep_for(kWindow); });
+    usage.Report(state);
+    // The time column reads the length of one measuring window.
+    state.SetIterationTime(std::chrono::duration<double>(kWindow).count());
   }
 }
 BENCHMARK(BM_Idle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
