@@ -45,6 +45,51 @@ TEST(XSessionTest, WindowManagerFramesAMappedWindowAndCaptureSeesItsColour) {
       5s));
 }
 
+// A translucent window shows blended over what lies beneath only through a
+// compositing manager; the capture sees the screen it paints.
+TEST(XSessionTest, CompositorCanStopAndStartAndCaptureSeesItsBlending) {
+  XSession session({.window_manager = false, .compositor = true});
+  Display* display = session.Connection();
+  const Atom selection = XInternAtom(display, "_NET_WM_CM_S0", False);
+  EXPECT_TRUE(session.HasCompositor());
+  EXPECT_NE(XGetSelectionOwner(display, selection), 0u);
+
+  XSetWindowAttributes under{};
+  under.override_redirect = True;
+  under.background_pixel = 0x336699;
+  const ::Window below =
+      XCreateWindow(display, session.Root(), 100, 100, 60, 40, 0, CopyFromParent, InputOutput,
+                    CopyFromParent, CWOverrideRedirect | CWBackPixel, &under);
+  XMapRaised(display, below);
+  XVisualInfo argb;
+  ASSERT_TRUE(XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &argb));
+  XSetWindowAttributes over{};
+  over.override_redirect = True;
+  over.colormap = XCreateColormap(display, session.Root(), argb.visual, AllocNone);
+  over.border_pixel = 0;
+  over.background_pixel = 0x80000000;  // black at half alpha, premultiplied
+  const ::Window above =
+      XCreateWindow(display, session.Root(), 110, 110, 20, 20, 0, 32, InputOutput, argb.visual,
+                    CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixel, &over);
+  XMapRaised(display, above);
+  XSync(display, False);
+  const auto blended = [&] {
+    const std::uint32_t pixel = session.Capture(120, 120, 1, 1).At(120, 120);
+    return ((pixel >> 16) & 0xFF) == 0x19 && ((pixel >> 8) & 0xFF) == 0x33 &&
+           (pixel & 0xFF) == 0x4C;
+  };
+  EXPECT_TRUE(WaitUntil(blended, 5s)) << std::hex << session.Capture(120, 120, 1, 1).At(120, 120);
+
+  session.StopCompositor();
+  EXPECT_FALSE(session.HasCompositor());
+  EXPECT_EQ(XGetSelectionOwner(display, selection), 0u);
+  session.StartCompositor();
+  EXPECT_NE(XGetSelectionOwner(display, selection), 0u);
+  XClearArea(display, above, 0, 0, 0, 0, False);
+  XSync(display, False);
+  EXPECT_TRUE(WaitUntil(blended, 5s));
+}
+
 TEST(ChildProcessTest, ReportsExitCodeAndOutput) {
   ChildProcess child({"sh", "-c", "echo out; echo err >&2; exit 3"});
   const auto status = child.Wait(5s);
