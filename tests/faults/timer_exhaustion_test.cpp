@@ -6,6 +6,8 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <iterator>
 #include <thread>
 
 #include "tests/app/app_session.h"
@@ -32,6 +34,26 @@ bool HasFocus(Display* display, ::Window window) {
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
   return focus == window;
+}
+
+// As a pager would: the window manager moves the frame.
+void MoveAside(Display* display, ::Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_MOVERESIZE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = NorthWestGravity | (1 << 8) | (1 << 9);
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(display, False);
+}
+
+std::vector<Seen> Steps(const std::vector<Seen>& sequence) {
+  std::vector<Seen> steps;
+  std::copy_if(sequence.begin(), sequence.end(), std::back_inserter(steps),
+               [](Seen seen) { return seen != Seen::kNothing && seen != Seen::kOther; });
+  return steps;
 }
 
 bool Gone(Display* display, const char* title) {
@@ -69,9 +91,16 @@ TEST(TimersExhausted, ErrorBoxThenTheOtherLabelGoesOnAndThatLabelStaysStill) {
   EXPECT_EQ(testsupport::ReadStringProperty(display, *box, "WM_CLASS"),
             std::string("hoverpulse\0Hoverpulse\0", 22));
 
-  // The box is modal but timers still run under it: Label2 finishes its
-  // cycle, and nothing else starts.
-  std::this_thread::sleep_for(1s);
+  // The box is modal, but timers run under it: with the box out of the way,
+  // Label2 is seen finishing its cycle (the pointer has left it, so that
+  // cycle is its last).
+  MoveAside(display, *box);
+  const auto under_box = e2e::Record({label2.get()}, 1000ms);
+  const auto steps = Steps(e2e::Sequence(under_box[0]));
+  EXPECT_TRUE(!steps.empty() && steps.back() == Seen::kStep5 &&
+              std::is_sorted(steps.begin(), steps.end()))
+      << e2e::Explain(under_box[0]);
+  EXPECT_EQ(label2->Look(), Seen::kNothing);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return HasFocus(display, *box); }, 5s));
   app.X().TapKey(XK_Return);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Gone(display, "Hoverpulse"); }, 5s))
