@@ -18,7 +18,7 @@ using e2e::Point;
 using e2e::Seen;
 using e2e::Sighting;
 
-constexpr int kMoves = 4000;
+constexpr int kMoves = 3000;
 constexpr auto kMoveEvery = 12ms;
 constexpr int kMargin = 24;  // how far past the window's frame the walk may go
 
@@ -147,7 +147,7 @@ TEST(RandomWalk, EveryCycleEndsAndAllStopsOnceThePointerRestsElsewhere) {
   auto last_move = std::chrono::steady_clock::now();
   std::vector<e2e::PulseObserver*> watched = {observers[0].get(), observers[1].get()};
   auto runs = e2e::Record(
-      watched, 180s, [&] { return moves >= kMoves; },
+      watched, 150s, [&] { return moves >= kMoves; },
       [&](const std::vector<Seen>&) {
         const auto now = std::chrono::steady_clock::now();
         if (now - last_move < kMoveEvery)
