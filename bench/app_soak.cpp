@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     label->cycles = label->completed = 0;
 
   const std::uint64_t rss_start = Resident(pid);
+  const auto counters_start = faults::ReadCounters(pid);
   const auto start = Clock::now();
   auto next_report = start + 60s;
   std::printf("start: RSS %llu kB\n", static_cast<unsigned long long>(rss_start));
@@ -100,7 +101,16 @@ int main(int argc, char** argv) {
   }
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   const std::uint64_t rss_end = Resident(pid);
+  const auto counters_end = faults::ReadCounters(pid);
   const double expected = elapsed / kCycleSeconds;
+  if (counters_start && counters_end) {
+    const double cpu = static_cast<double>(counters_end->cpu_ticks - counters_start->cpu_ticks) /
+                       static_cast<double>(faults::ClockTicksPerSecond());
+    const auto switches = counters_end->context_switches - counters_start->context_switches;
+    const double ticks = static_cast<double>(label1.cycles + label2.cycles) * 6;
+    std::printf("CPU %.2f s (%.3f%% of a core, %.0f us a tick); %.1f wake-ups a second\n", cpu,
+                100 * cpu / elapsed, 1e6 * cpu / ticks, static_cast<double>(switches) / elapsed);
+  }
   std::printf("end: %.1f s, RSS %llu kB (start %llu kB)\n", elapsed,
               static_cast<unsigned long long>(rss_end), static_cast<unsigned long long>(rss_start));
   bool ok = rss_end <= rss_start + kGrowthToleranceKb;
