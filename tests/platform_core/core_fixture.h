@@ -1,8 +1,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -13,6 +17,35 @@
 namespace coretest {
 
 using namespace std::chrono_literals;
+
+// Ends the test process with a line naming the test, should the test still
+// run after `limit`: a wait that nothing else bounds would hold up the whole
+// run until ctest's own limit, and say nothing of where it hung.
+class Watchdog {
+ public:
+  explicit Watchdog(std::chrono::seconds limit) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::snprintf(Message(), kMessageSize, "%s.%s still running after %lld s: ended\n",
+                  test != nullptr ? test->test_suite_name() : "?",
+                  test != nullptr ? test->name() : "?", static_cast<long long>(limit.count()));
+    std::signal(SIGALRM, [](int) {
+      [[maybe_unused]] const ssize_t written =
+          write(STDERR_FILENO, Message(), std::strlen(Message()));
+      _exit(1);
+    });
+    alarm(static_cast<unsigned>(limit.count()));
+  }
+  ~Watchdog() { alarm(0); }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  static constexpr std::size_t kMessageSize = 512;
+  static char* Message() {
+    static char message[kMessageSize];
+    return message;
+  }
+};
 
 // A private X server for the program's connection (platform::XDisplay()),
 // closed again before the server stops. The loop outlives each test, so what
@@ -43,6 +76,20 @@ class CoreTest : public ::testing::Test {
     return done();
   }
 
+  // Runs the loop as the program does; should nothing end it within `limit`,
+  // the test fails and the loop is ended.
+  void RunToQuit(const std::function<void()>& idle, std::chrono::milliseconds limit = 10s) {
+    bool expired = false;
+    const auto guard = Loop().StartTimer(limit, [&] {
+      expired = true;
+      Loop().RequestQuit();
+    });
+    Loop().Run(idle);
+    Loop().StopTimer(guard);
+    EXPECT_FALSE(expired) << "nothing ended the loop within " << limit.count() << " ms";
+  }
+
+  Watchdog watchdog_{120s};
   testsupport::XSession session_;
 };
 

@@ -78,9 +78,8 @@ class ErrorBoxTest : public CoreTest {
     }
 
     void Rescue() {
-      const auto window = testsupport::FindWindowByName(test_.test_display_, caption_, 0ms);
-      if (!window)
-        return;
+      const auto named = testsupport::FindWindowByName(test_.test_display_, caption_, 0ms);
+      const ::Window window = named ? *named : box_ ? box_->window : None;
       if (!rescued_) {
         ADD_FAILURE() << "the box \"" << caption_
                       << "\" was not dismissed: " << (box_ ? "seen" : "never seen") << ", "
@@ -88,7 +87,9 @@ class ErrorBoxTest : public CoreTest {
                       << " steps taken, last one " << (acting_ ? "still running" : "done");
       }
       rescued_ = true;
-      XDestroyWindow(test_.test_display_, *window);
+      if (window == None)
+        return;
+      XDestroyWindow(test_.test_display_, window);
       XSync(test_.test_display_, False);
     }
 

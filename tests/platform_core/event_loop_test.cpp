@@ -87,7 +87,7 @@ TEST_F(EventLoopTest, ProcessPendingInsideAHandlerRunsNoIdleStep) {
     Loop().RequestQuit();
   });
   Post(window, 0);
-  Loop().Run([&] { ++idle_steps; });
+  RunToQuit([&] { ++idle_steps; });
   EXPECT_EQ(seen, (std::vector<long>{0, 1, 2, 3}));
   EXPECT_EQ(idle_steps_during_processing, 0);
   EXPECT_EQ(idle_steps, 0);
@@ -113,7 +113,7 @@ TEST_F(EventLoopTest, QuitTakenDuringNestedProcessingEndsRunAfterTheOuterHandler
     trace.push_back("tick done");
   });
   int idle_steps_after_quit = 0;
-  Loop().Run([&] { idle_steps_after_quit += Loop().QuitRequested() ? 1 : 0; });
+  RunToQuit([&] { idle_steps_after_quit += Loop().QuitRequested() ? 1 : 0; });
   EXPECT_EQ(trace, (std::vector<std::string>{"tick", "message 1", "tick done"}));
   EXPECT_TRUE(Loop().QuitRequested());
   EXPECT_EQ(idle_steps_after_quit, 0);
@@ -144,7 +144,7 @@ TEST_F(EventLoopTest, AnErrorEscapingAHandlerGoesToTheExceptionHandlerAndTheLoop
   int idle_steps = 0;
   Post(window, 1);
   Post(window, 2);
-  Loop().Run([&] {
+  RunToQuit([&] {
     if (++idle_steps == 1)
       throw std::logic_error("from the idle step");
     if (timer_threw)
@@ -184,7 +184,7 @@ TEST_F(EventLoopTest, AnIdleLoopSleepsWithoutWakingUp) {
     wake_ups_at_tick = Loop().WakeUps();
     Loop().RequestQuit();
   });
-  Loop().Run([&] {
+  RunToQuit([&] {
     if (++idle_steps == 1)
       wake_ups_at_first_idle = Loop().WakeUps();
   });
