@@ -177,8 +177,35 @@ void XSession::WaitForWindowManager() {
       20s, 10ms);
   if (!ready)
     Fail("window manager did not start");
-  // The check window appears a moment before the manager handles map requests.
-  std::this_thread::sleep_for(300ms);
+  if (!FramesAProbeWindow())
+    Fail("window manager does not frame windows");
+}
+
+// The check window appears a moment before the manager handles map requests,
+// and one that comes meanwhile is lost: a window mapped then stays unmapped
+// for good. So a probe is mapped, again now and then, until it is framed;
+// then it goes, and the manager is left with no client.
+bool XSession::FramesAProbeWindow() {
+  const ::Window probe = XCreateSimpleWindow(display_, Root(), 0, 0, 10, 10, 0, 0, 0);
+  const auto framed = [&] {
+    ::Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display_, probe, &root, &parent, &children, &count);
+    if (children != nullptr)
+      XFree(children);
+    return parent != Root();
+  };
+  bool ready = false;
+  for (int attempt = 0; attempt < 40 && !ready; ++attempt) {
+    XMapWindow(display_, probe);
+    XSync(display_, False);
+    ready = WaitUntil(framed, 500ms, 10ms);
+  }
+  XDestroyWindow(display_, probe);
+  XSync(display_, False);
+  const bool unmanaged = WaitUntil(
+      [&] { return ReadCardinalProperty(display_, Root(), "_NET_CLIENT_LIST").empty(); }, 5s, 10ms);
+  return ready && unmanaged;
 }
 
 void XSession::ExportDisplay() const {

@@ -79,6 +79,7 @@ class XSession {
   void StartServer();
   void StartWindowManager();
   void WaitForWindowManager();
+  bool FramesAProbeWindow();
   bool CompositorSelectionOwned() const;
 
   XSessionOptions options_;
