@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -30,6 +31,57 @@ std::vector<Seen> OneCycle() {
 bool StartsWith(const std::vector<Seen>& sequence, const std::vector<Seen>& prefix) {
   return sequence.size() >= prefix.size() &&
          std::equal(prefix.begin(), prefix.end(), sequence.begin());
+}
+
+// True once `condition` has held for longer than a whole cycle: a pulse still
+// running would have shown something meanwhile. A loaded machine only makes
+// it take longer.
+bool HoldsForACycle(const std::function<bool()>& condition) {
+  std::optional<std::chrono::steady_clock::time_point> since;
+  return testsupport::WaitUntil(
+      [&] {
+        if (!condition()) {
+          since.reset();
+          return false;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!since)
+          since = now;
+        return now - *since > 900ms;
+      },
+      20s);
+}
+
+// True once two captures a cycle apart and every one between are the same.
+bool Settles(const std::function<testsupport::Image()>& capture) {
+  testsupport::Image last = capture();
+  return HoldsForACycle([&] {
+    testsupport::Image now = capture();
+    const bool same = now.pixels == last.pixels;
+    last = std::move(now);
+    return same;
+  });
+}
+
+void SettleClientArea(AppSession& app) {
+  const auto client = app.ClientArea();
+  Settles([&] { return app.X().Capture(client.x, client.y, client.width, client.height); });
+}
+
+// Records until the first observer has shown a whole cycle, up to its fifth
+// step and the nothing after it.
+std::vector<std::vector<Sighting>> RecordACycle(std::vector<PulseObserver*> observers,
+                                                const std::function<void()>& each_sample = {}) {
+  bool fifth = false;
+  bool done = false;
+  return Record(
+      observers, 10s, [&] { return done; },
+      [&](const std::vector<Seen>& latest) {
+        fifth = fifth || latest[0] == Seen::kStep5;
+        done = fifth && latest[0] == Seen::kNothing;
+        if (each_sample)
+          each_sample();
+      });
 }
 
 // The program's overlay window, found by its class among the root's children.
@@ -114,23 +166,22 @@ TEST(CompositedDesktop, NothingIsLeftAnywhereOnceThePulseStops) {
                    .At(client.x + 90, client.y + 50) == kCoverColor;
       },
       5s));
-  std::this_thread::sleep_for(100ms);
   const Point outer = app.Outer();
   const auto capture_all = [&] { return app.X().Capture(outer.x - 60, outer.y - 60, 330, 220); };
+  Settles(capture_all);
   const auto before = capture_all();
   auto label1 = app.Observe(kLabel1);
   label1->TakeReference();
 
   app.HoverLabel(kLabel1);
   bool overlay_seen = false;
-  const auto runs = Record({label1.get()}, 900ms, {}, [&](const auto&) {
-    overlay_seen = overlay_seen || OverlayShowing(app.Connection());
-  });
+  const auto runs = RecordACycle(
+      {label1.get()}, [&] { overlay_seen = overlay_seen || OverlayShowing(app.Connection()); });
   EXPECT_TRUE(StartsWith(Sequence(runs[0]), OneCycle())) << Explain(runs[0]);
   EXPECT_TRUE(overlay_seen);
 
   app.HoverNothing();
-  std::this_thread::sleep_for(1000ms);
+  HoldsForACycle([&] { return capture_all().pixels == before.pixels; });
   const auto after = capture_all();
   EXPECT_TRUE(before.pixels == after.pixels) << FirstDifference(before, after);
   EXPECT_TRUE(FindOverlay(app.Connection()).has_value());
@@ -161,11 +212,11 @@ TEST(CompositedDesktop, MinimisedMidCycleTheRemainingStepsShowAndNothingIsLeft) 
   AppSession app(kComposited);
   app.HoverNothing();
   auto label1 = app.Observe(kLabel1);
-  std::this_thread::sleep_for(100ms);
+  SettleClientArea(app);
   label1->TakeReference();
   const Point outer = app.Outer();
   app.HoverLabel(kLabel1);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return label1->Look() == Seen::kStep2; }, 3s));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return label1->Look() == Seen::kStep2; }, 5s));
   app.Minimise();
 
   // The bottom edges of steps 3 to 5 lie on rows of their own; below them
@@ -178,8 +229,8 @@ TEST(CompositedDesktop, MinimisedMidCycleTheRemainingStepsShowAndNothingIsLeft) 
                            desktop_row - largest.top + 5);
   };
   bool shown[6] = {};
-  const auto end = std::chrono::steady_clock::now() + 900ms;
-  while (std::chrono::steady_clock::now() < end) {
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (!(shown[3] && shown[4] && shown[5]) && std::chrono::steady_clock::now() < end) {
     const auto image = strip();
     const std::uint32_t desktop = image.At(column, desktop_row);
     for (int step = 3; step <= 5; ++step) {
@@ -192,11 +243,17 @@ TEST(CompositedDesktop, MinimisedMidCycleTheRemainingStepsShowAndNothingIsLeft) 
   for (int step = 3; step <= 5; ++step)
     EXPECT_TRUE(shown[step]) << "step " << step << " never showed";
 
-  std::this_thread::sleep_for(300ms);
+  const auto all_desktop = [&](const testsupport::Image& image) {
+    const std::uint32_t desktop = image.At(column, desktop_row);
+    return std::find_if(image.pixels.begin(), image.pixels.end(),
+                        [&](std::uint32_t pixel) { return pixel != desktop; });
+  };
+  HoldsForACycle([&] {
+    const auto image = strip();
+    return all_desktop(image) == image.pixels.end();
+  });
   const auto image = strip();
-  const std::uint32_t desktop = image.At(column, desktop_row);
-  const auto left = std::find_if(image.pixels.begin(), image.pixels.end(),
-                                 [&](std::uint32_t pixel) { return pixel != desktop; });
+  const auto left = all_desktop(image);
   EXPECT_TRUE(left == image.pixels.end())
       << "something of the pulse was left, " << left - image.pixels.begin() << " pixels in";
   EXPECT_FALSE(OverlayShowing(app.Connection()));
@@ -211,12 +268,12 @@ struct Pulse {
 
 Pulse PulseOnce(AppSession& app) {
   app.HoverNothing();
-  std::this_thread::sleep_for(1000ms);  // any cycle still running ends
+  SettleClientArea(app);
   auto label1 = app.Observe(kLabel1);
   label1->TakeReference();
   app.HoverLabel(kLabel1);
   Pulse pulse;
-  auto runs = Record({label1.get()}, 900ms, {}, [&](const auto&) {
+  auto runs = RecordACycle({label1.get()}, [&] {
     pulse.overlay_showed = pulse.overlay_showed || OverlayShowing(app.Connection());
   });
   pulse.sightings = std::move(runs[0]);
@@ -252,13 +309,13 @@ TEST(CompositedDesktop, ACompositorStartingOrStoppingMidRunSwitchesThePath) {
 TEST(CompositedDesktop, ClicksPassThroughTheOverlay) {
   AppSession app(kComposited);
   app.ResizeWindow(137, 99);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return app.ClientArea().width < 137; }, 3s));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return app.ClientArea().width < 137; }, 5s));
   app.HoverNothing();
-  std::this_thread::sleep_for(300ms);
   const auto client = app.ClientArea();
   const auto labels_row = [&] {
     return app.X().Capture(client.x, client.y + kLabel2.y, client.width, kLabelHeight);
   };
+  Settles(labels_row);
   const auto before = labels_row();
   auto label1 = app.Observe(kLabel1);
   label1->TakeReference();
@@ -266,14 +323,14 @@ TEST(CompositedDesktop, ClicksPassThroughTheOverlay) {
   // From the first step on, the overlay stays up for the rest of the cycle,
   // or until the window repaints (as scrolling makes it do).
   app.HoverLabel(kLabel1);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return label1->Look() == Seen::kStep1; }, 3s));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return label1->Look() == Seen::kStep1; }, 5s));
   ASSERT_TRUE(OverlayShowing(app.Connection()));
   // The right arrow of the horizontal scroll bar, at the client area's
   // bottom right corner.
   app.X().MovePointer(client.x + client.width - 4, client.y + client.height - 4);
   app.X().Click(1);
 
-  std::this_thread::sleep_for(1000ms);  // the pulse ends
+  Settles(labels_row);  // the pulse ends
   EXPECT_FALSE(before.pixels == labels_row().pixels) << "the labels did not scroll";
 }
 
@@ -284,17 +341,17 @@ TEST(CompositedDesktop, PointerMotionPassesThroughTheOverlay) {
   app.HoverNothing();
   auto label1 = app.Observe(kLabel1);
   auto label2 = app.Observe(kLabel2);
-  std::this_thread::sleep_for(100ms);
+  SettleClientArea(app);
   label1->TakeReference();
   label2->TakeReference();
 
   app.HoverLabel(kLabel1);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return label1->Look() == Seen::kStep1; }, 3s));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return label1->Look() == Seen::kStep1; }, 5s));
   ASSERT_TRUE(OverlayShowing(app.Connection()));
   app.HoverLabel(kLabel2);
   Seen label2_latest = Seen::kNothing;
   const auto runs = Record(
-      {label1.get(), label2.get()}, 1500ms, [&] { return label2_latest == Seen::kStep1; },
+      {label1.get(), label2.get()}, 5s, [&] { return label2_latest == Seen::kStep1; },
       [&](const std::vector<Seen>& latest) { label2_latest = latest[1]; });
 
   ASSERT_EQ(label2_latest, Seen::kStep1) << Explain(runs[1]);
