@@ -135,18 +135,22 @@ TEST_F(EventLoopTest, AnErrorEscapingAHandlerGoesToTheExceptionHandlerAndTheLoop
       throw std::runtime_error("from an event");
   });
   bool timer_threw = false;
-  const auto timer = Loop().StartTimer(200ms, [&] {
-    if (!timer_threw) {
-      timer_threw = true;
-      throw platform::EOutOfResources("from a timer");
-    }
-  });
+  platform::EventLoop::TimerId timer = 0;
   int idle_steps = 0;
   Post(window, 1);
   Post(window, 2);
   RunToQuit([&] {
-    if (++idle_steps == 1)
+    if (++idle_steps == 1) {
+      // Started only now, so that its error comes after this one however
+      // slow the machine.
+      timer = Loop().StartTimer(20ms, [&] {
+        if (!timer_threw) {
+          timer_threw = true;
+          throw platform::EOutOfResources("from a timer");
+        }
+      });
       throw std::logic_error("from the idle step");
+    }
     if (timer_threw)
       Loop().RequestQuit();
   });

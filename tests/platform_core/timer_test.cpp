@@ -70,12 +70,13 @@ TEST_F(TimerTest, EnablingAStoppedTimerStartsAFreshPeriod) {
   std::this_thread::sleep_for(300ms);
   timer->SetEnabled(false);
   EXPECT_FALSE(timer->Running());
+  const auto enabled_at = std::chrono::steady_clock::now();
   timer->SetEnabled(true);
   ASSERT_TRUE(timer->Running());
-  // Fresh: a whole interval to go, less only the few instructions since; the
-  // old period would have had 300 ms less.
+  // Fresh: a whole interval to go, less only the time since; the old period
+  // would have had at least 300 ms less.
   const auto left = TimeLeft(*timer);
-  EXPECT_GT(left, 10000ms - 150ms);
+  EXPECT_GE(left, 10000ms - (std::chrono::steady_clock::now() - enabled_at));
   EXPECT_LE(left, 10000ms);
 }
 
@@ -86,9 +87,10 @@ TEST_F(TimerTest, ChangingTheIntervalRestartsOnlyARunningTimer) {
   EXPECT_FALSE(timer->Running());
   timer->SetEnabled(true);
   std::this_thread::sleep_for(300ms);
+  const auto changed_at = std::chrono::steady_clock::now();
   timer->SetInterval(30000);
   ASSERT_TRUE(timer->Running());
-  EXPECT_GT(TimeLeft(*timer), 30000ms - 150ms);
+  EXPECT_GE(TimeLeft(*timer), 30000ms - (std::chrono::steady_clock::now() - changed_at));
 }
 
 TEST_F(TimerTest, DisablingStopsTheTicks) {
@@ -109,11 +111,16 @@ TEST_F(TimerTest, ExpiriesThatPileUpTickOnce) {
   int ticks = 0;
   auto timer = CountingTimer(100, &ticks);
   timer->SetEnabled(true);
-  // Five and a half intervals without dispatching: the next expiry is still
-  // half an interval away when the pile is dispatched.
-  std::this_thread::sleep_for(550ms);
+  std::this_thread::sleep_for(550ms);  // five expiries pile up
+  const auto started = std::chrono::steady_clock::now();
+  const auto to_next = TimeLeft(*timer);
   Loop().ProcessPending();
-  EXPECT_EQ(ticks, 1);
+  // A machine that stalls the dispatch past the next expiries may see those
+  // once more each; one that does not sees the pile tick once.
+  const auto took = std::chrono::steady_clock::now() - started;
+  const int later_expiries = took < to_next ? 0 : 1 + static_cast<int>((took - to_next) / 100ms);
+  EXPECT_GE(ticks, 1);
+  EXPECT_LE(ticks, 1 + later_expiries) << later_expiries << " expiries during the dispatch";
 }
 
 struct RunCondition {
