@@ -21,6 +21,8 @@ using e2e::Sighting;
 constexpr int kMoves = 3000;
 constexpr auto kMoveEvery = 12ms;
 constexpr int kMargin = 24;  // how far past the window's frame the walk may go
+// A step stays on screen for a tick's period, less the next tick's repaint.
+constexpr auto kStepShows = 100ms;
 
 struct Area {
   int left, top, right, bottom;  // inclusive, screen coordinates
@@ -109,6 +111,23 @@ bool AnyStepBetween(const std::vector<Sighting>& sightings,
   });
 }
 
+// The longest stretch in [from, to] with no sample taken.
+std::chrono::steady_clock::duration LongestGap(
+    const std::vector<std::chrono::steady_clock::time_point>& samples,
+    std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+  std::chrono::steady_clock::duration longest{};
+  auto previous = from;
+  for (const auto at : samples) {
+    if (at <= from)
+      continue;
+    if (at >= to)
+      break;
+    longest = std::max(longest, at - previous);
+    previous = at;
+  }
+  return std::max(longest, to - previous);
+}
+
 std::string Steps(const std::vector<int>& steps) {
   std::string text;
   for (int step : steps)
@@ -116,8 +135,37 @@ std::string Steps(const std::vector<int>& steps) {
   return text;
 }
 
+// What both labels showed from `from` to `to`, in ms from `from`.
+std::string Timeline(const std::vector<std::vector<Sighting>>& runs,
+                     std::chrono::steady_clock::time_point from,
+                     std::chrono::steady_clock::time_point to) {
+  std::string text;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    text += i == 0 ? "\nLabel1:" : "\nLabel2:";
+    for (const Sighting& s : runs[i]) {
+      if (s.end < from || s.start > to)
+        continue;
+      const auto ms = [&](auto t) {
+        return std::to_string(
+            std::chrono::duration_cast<std::chrono::milliseconds>(t - from).count());
+      };
+      text += " " + e2e::Describe(s.seen) + "@" + ms(s.start) + ".." + ms(s.end) + "/" +
+              std::to_string(s.samples);
+    }
+  }
+  return text;
+}
+
+// One recording after another: a sighting that goes on across the seam is
+// one sighting.
 void Append(std::vector<Sighting>& to, const std::vector<Sighting>& more) {
-  to.insert(to.end(), more.begin(), more.end());
+  auto next = more.begin();
+  if (!to.empty() && next != more.end() && next->seen == to.back().seen) {
+    to.back().end = next->end;
+    to.back().samples += next->samples;
+    ++next;
+  }
+  to.insert(to.end(), next, more.end());
 }
 
 TEST(RandomWalk, EveryCycleEndsAndAllStopsOnceThePointerRestsElsewhere) {
@@ -146,9 +194,14 @@ TEST(RandomWalk, EveryCycleEndsAndAllStopsOnceThePointerRestsElsewhere) {
   int moves = 0;
   auto last_move = std::chrono::steady_clock::now();
   std::vector<e2e::PulseObserver*> watched = {observers[0].get(), observers[1].get()};
+  std::vector<std::chrono::steady_clock::time_point> samples;
+  const auto note_sample = [&](const std::vector<Seen>&) {
+    samples.push_back(std::chrono::steady_clock::now());
+  };
   auto runs = e2e::Record(
       watched, 150s, [&] { return moves >= kMoves; },
-      [&](const std::vector<Seen>&) {
+      [&](const std::vector<Seen>& latest) {
+        note_sample(latest);
         const auto now = std::chrono::steady_clock::now();
         if (now - last_move < kMoveEvery)
           return;
@@ -162,8 +215,8 @@ TEST(RandomWalk, EveryCycleEndsAndAllStopsOnceThePointerRestsElsewhere) {
   // Away from the labels: what runs plays to its end (one cycle at most),
   // then nothing more.
   app.HoverNothing();
-  const auto settling = e2e::Record(watched, 1500ms);
-  const auto still = e2e::Record(watched, 1000ms);
+  const auto settling = e2e::Record(watched, 1500ms, {}, note_sample);
+  const auto still = e2e::Record(watched, 1000ms, {}, note_sample);
   const auto end = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < watched.size(); ++i) {
     SCOPED_TRACE(i == 0 ? "Label1" : "Label2");
@@ -180,12 +233,22 @@ TEST(RandomWalk, EveryCycleEndsAndAllStopsOnceThePointerRestsElsewhere) {
     const auto pieces = Pieces(runs[i], end);
     // The walk has to have started cycles for this to show anything.
     EXPECT_GE(pieces.size(), 10u);
+    int unsure = 0;
     for (const Piece& piece : pieces) {
-      // A step can go unseen only when the other label's tick repainted the
-      // window straight after it.
-      if (piece.steps.back() != 5 && !AnyStepBetween(other, piece.last_seen, piece.next_start))
-        ADD_FAILURE() << "a cycle stopped after steps " << Steps(piece.steps);
+      if (piece.steps.back() == 5)
+        continue;
+      // A step can go unseen when the other label's tick repainted the
+      // window straight after it, or when this machine kept the sampling
+      // away for longer than a step shows.
+      if (AnyStepBetween(other, piece.last_seen, piece.next_start) ||
+          LongestGap(samples, piece.last_seen, piece.next_start) > kStepShows) {
+        ++unsure;
+        continue;
+      }
+      ADD_FAILURE() << "a cycle stopped after steps " << Steps(piece.steps)
+                    << Timeline(runs, piece.last_seen - 300ms, piece.next_start);
     }
+    RecordProperty(i == 0 ? "label1_cycles_unsure" : "label2_cycles_unsure", unsure);
     const auto seen = e2e::Sequence(runs[i]);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), Seen::kOther), 0) << e2e::Explain(runs[i]);
   }

@@ -56,6 +56,20 @@ std::vector<Seen> Steps(const std::vector<Seen>& sequence) {
   return steps;
 }
 
+// Records until the label watched by observers[which] has shown its fifth
+// step and then nothing, or until `cap` (a slow machine may need long).
+std::vector<std::vector<e2e::Sighting>> RecordToCycleEnd(std::vector<e2e::PulseObserver*> observers,
+                                                         std::size_t which,
+                                                         std::chrono::milliseconds cap = 4s) {
+  bool fifth = false, ended = false;
+  return e2e::Record(
+      observers, cap, [&] { return ended; },
+      [&](const std::vector<Seen>& latest) {
+        fifth = fifth || latest[which] == Seen::kStep5;
+        ended = fifth && latest[which] == Seen::kNothing;
+      });
+}
+
 bool Gone(Display* display, const char* title) {
   return !testsupport::FindWindowByName(display, title, 0ms).has_value();
 }
@@ -95,7 +109,7 @@ TEST(TimersExhausted, ErrorBoxThenTheOtherLabelGoesOnAndThatLabelStaysStill) {
   // Label2 is seen finishing its cycle (the pointer has left it, so that
   // cycle is its last).
   MoveAside(display, *box);
-  const auto under_box = e2e::Record({label2.get()}, 1000ms);
+  const auto under_box = RecordToCycleEnd({label2.get()}, 0);
   const auto steps = Steps(e2e::Sequence(under_box[0]));
   EXPECT_TRUE(!steps.empty() && steps.back() == Seen::kStep5 &&
               std::is_sorted(steps.begin(), steps.end()))
@@ -111,7 +125,7 @@ TEST(TimersExhausted, ErrorBoxThenTheOtherLabelGoesOnAndThatLabelStaysStill) {
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] { return label1->Look() == Seen::kNothing && label2->Look() == Seen::kNothing; }, 3s));
   app.HoverLabel(kLabel2);
-  auto runs = e2e::Record({label1.get(), label2.get()}, 1100ms);
+  auto runs = RecordToCycleEnd({label1.get(), label2.get()}, 1);
   EXPECT_TRUE(StartsWith(e2e::Sequence(runs[1]), kOneCycle)) << e2e::Explain(runs[1]);
   EXPECT_EQ(e2e::Describe(e2e::Sequence(runs[0])), "- ");
 
@@ -121,7 +135,7 @@ TEST(TimersExhausted, ErrorBoxThenTheOtherLabelGoesOnAndThatLabelStaysStill) {
   app.HoverNothing();
   std::this_thread::sleep_for(900ms);
   app.HoverLabel(kLabel1);
-  runs = e2e::Record({label1.get()}, 1100ms);
+  runs = e2e::Record({label1.get()}, 1500ms);
   EXPECT_EQ(e2e::Describe(e2e::Sequence(runs[0])), "- ") << e2e::Explain(runs[0]);
   EXPECT_TRUE(Gone(display, "Hoverpulse"));
 

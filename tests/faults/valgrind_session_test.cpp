@@ -62,20 +62,20 @@ TEST(Memcheck, PulseSessionHasNoErrorsAndNoLeaks) {
   ASSERT_TRUE(window) << "no window under valgrind\n" << ReadAll(log);
 
   // Framed by the window manager, and painted.
-  testsupport::ScreenRect client;
-  Point outer;
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] {
         const auto extents =
             testsupport::ReadCardinalProperty(display, *window, "_NET_FRAME_EXTENTS");
-        if (extents.size() != 4 || extents[2] == 0)
-          return false;
-        client = testsupport::ClientAreaOnScreen(display, *window);
-        outer = {client.x - static_cast<int>(extents[0]), client.y - static_cast<int>(extents[2])};
-        return client.width + extents[0] + extents[1] == 210;
+        const auto painted =
+            testsupport::ReadCardinalProperty(display, *window, "_HOVERPULSE_PAINTED");
+        return extents.size() == 4 && extents[2] > 0 && painted == std::vector<long>{1};
       },
-      30s));
+      60s));
   std::this_thread::sleep_for(2s);
+  const auto extents = testsupport::ReadCardinalProperty(display, *window, "_NET_FRAME_EXTENTS");
+  const auto client = testsupport::ClientAreaOnScreen(display, *window);
+  const Point outer{client.x - static_cast<int>(extents[0]),
+                    client.y - static_cast<int>(extents[2])};
   auto move_to = [&](int x, int y) { session.MovePointer(client.x + x, client.y + y); };
   auto hover = [&](Point label) {
     move_to(label.x + e2e::kLabelWidth / 2, label.y + e2e::kLabelHeight / 2);
@@ -90,9 +90,9 @@ TEST(Memcheck, PulseSessionHasNoErrorsAndNoLeaks) {
   label2.TakeReference();
 
   hover(e2e::kLabel1);
-  const auto first = e2e::Record({&label1}, 2s);
+  const auto first = e2e::Record({&label1}, 3s);
   hover(e2e::kLabel2);
-  const auto both = e2e::Record({&label1, &label2}, 2s);
+  const auto both = e2e::Record({&label1, &label2}, 3s);
   // Slow as it is under memcheck, the pulse still plays.
   EXPECT_GE(Count(e2e::Sequence(first[0]), Seen::kStep1), 1) << e2e::Explain(first[0]);
   EXPECT_GE(Count(e2e::Sequence(both[1]), Seen::kStep1), 1) << e2e::Explain(both[1]);
