@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -16,6 +17,9 @@ using namespace std::chrono_literals;
 using e2e::Seen;
 
 constexpr int kRunsPerMoment = 5;
+// Generous: a sanitizer build looks for leaks on the way out, which takes
+// seconds on a busy machine.
+constexpr auto kExitBound = 30s;
 
 struct CloseMoment {
   const char* name;
@@ -24,6 +28,13 @@ struct CloseMoment {
 
 void PrintTo(const CloseMoment& c, std::ostream* out) {
   *out << c.name;
+}
+
+std::string ReadFirstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
 }
 
 bool Sees(e2e::PulseObserver& observer, Seen seen) {
@@ -45,8 +56,10 @@ TEST_P(CloseMidPulseTest, AlwaysExitsWithStatusZeroAndNothingOnStderr) {
     GetParam().until(app, *label1, *label2);
     ASSERT_FALSE(HasFatalFailure());
     app.Close();
-    const auto status = app.Program().Wait(5s);
-    ASSERT_TRUE(status) << "the program did not exit";
+    const auto status = app.Program().Wait(kExitBound);
+    ASSERT_TRUE(status) << "the program did not exit; it waits in "
+                        << ReadFirstLine("/proc/" + std::to_string(app.Program().Pid()) + "/wchan")
+                        << "; it said: " << app.Program().Stderr();
     EXPECT_TRUE(status->exited) << "signal " << status->code;
     EXPECT_EQ(status->code, 0);
     EXPECT_EQ(app.Program().Stderr(), "");
