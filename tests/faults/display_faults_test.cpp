@@ -66,12 +66,22 @@ const NoDisplayCase kNoDisplayCases[] = {
     {"Empty", [] { return std::string(); },
      "hoverpulse: cannot open display (DISPLAY is not set)\n"},
     {"NoServerOnThatNumber", UnusedDisplay, ""},
-    {"NoScreenOfThatNumber", [] { return UnusedDisplay() + ".7"; }, ""},
     {"NotADisplayName", [] { return std::string("no-such-display"); }, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoDisplayTest, ::testing::ValuesIn(kNoDisplayCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NoDisplay, AScreenTheServerDoesNotHave) {
+  testsupport::XSession server({.window_manager = false});
+  const std::string display = server.DisplayName() + ".7";
+  ChildProcess program({e2e::ProgramPath()}, {{"DISPLAY", display}});
+  const auto status = program.Wait(10s);
+  ASSERT_TRUE(status) << "the program did not exit";
+  EXPECT_TRUE(status->exited) << "signal " << status->code;
+  EXPECT_EQ(status->code, 1);
+  EXPECT_EQ(program.Stderr(), "hoverpulse: cannot open display \"" + display + "\"\n");
+}
 
 // The moment the server dies: with nothing going on, or mid-pulse.
 struct ServerLossCase {
