@@ -45,14 +45,22 @@ using UniquePixmap = UniqueXResource<XFreePixmap>;
 // A graphics context; GCs are not XIDs, so they get their own handle.
 class UniqueGC {
  public:
+  // Our copies come from our own pixmaps, which are never obscured: asking
+  // for no exposure events spares a NoExpose round through the queue per copy.
   UniqueGC(Display* display, Drawable drawable)
-      : display_(display), gc_(XCreateGC(display, drawable, 0, nullptr)) {}
+      : display_(display), gc_(Create(display, drawable)) {}
   ~UniqueGC() { XFreeGC(display_, gc_); }
   UniqueGC(const UniqueGC&) = delete;
   UniqueGC& operator=(const UniqueGC&) = delete;
   GC Get() const { return gc_; }
 
  private:
+  static GC Create(Display* display, Drawable drawable) {
+    XGCValues values{};
+    values.graphics_exposures = False;
+    return XCreateGC(display, drawable, GCGraphicsExposures, &values);
+  }
+
   Display* display_;
   GC gc_;
 };
