@@ -14,7 +14,7 @@ BUILD_PACKAGES=(
 )
 # Needed to run the program and its tests on a virtual display.
 RUNTIME_PACKAGES=(
-  xvfb openbox x11-utils libxtst-dev fonts-wine fonts-dejavu-core
+  xvfb openbox x11-utils x11-xserver-utils libxtst-dev fonts-wine fonts-dejavu-core
   desktop-file-utils imagemagick xcompmgr
 )
 
