@@ -228,18 +228,6 @@ void BM_Idle(benchmark::State& state) {
 }
 BENCHMARK(BM_Idle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-void SendClose(Display* display, ::Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XSync(display, False);
-}
-
 // From exec to the first frame with the window's client colour on screen,
 // over repeated starts on a server of their own; the peak resident set of
 // each run; and that of the long-running program after all the pulses of
@@ -265,7 +253,7 @@ void BM_StartUp(benchmark::State& state) {
     probe_x = area.x + 90;
     probe_y = area.y + area.height - 8;
     client_colour = x.Capture(probe_x, probe_y, 1, 1).pixels[0];
-    SendClose(display, *window);
+    testsupport::SendDeleteWindow(display, *window);
     program.Wait(5s);
   }
   const auto probe = [&] { return x.Capture(probe_x, probe_y, 1, 1).pixels[0]; };
@@ -288,7 +276,7 @@ void BM_StartUp(benchmark::State& state) {
       if (const auto counters = faults::ReadCounters(program.Pid()))
         peak_kb.push_back(static_cast<double>(counters->peak_resident_kb));
       if (const auto window = testsupport::FindWindowByName(display, "Form1", 2s))
-        SendClose(display, *window);
+        testsupport::SendDeleteWindow(display, *window);
       program.Wait(5s);
       testsupport::WaitUntil([&] { return probe() == background; }, 5s, 1ms);
     }

@@ -119,9 +119,7 @@ void AppSession::Minimise() {
 }
 
 void AppSession::Close() {
-  SendClientMessage(Connection(), client_, "WM_PROTOCOLS",
-                    static_cast<long>(XInternAtom(Connection(), "WM_DELETE_WINDOW", False)),
-                    CurrentTime);
+  testsupport::SendDeleteWindow(Connection(), client_);
 }
 
 std::unique_ptr<PulseObserver> AppSession::Observe(Point label) {

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "tests/app/app_session.h"
+#include "tests/app/clean_exit.h"
 
 namespace e2e {
 namespace {
@@ -284,12 +285,7 @@ TEST(PulseOnScreen, ClosingMidPulseExitsCleanly) {
   ASSERT_TRUE(testsupport::WaitUntil([&] { return label1->Look() == Seen::kStep3; }, 3s));
   app.HoverLabel(kLabel2);
   std::this_thread::sleep_for(150ms);
-  app.Close();
-  const auto status = app.Program().Wait(5s);
-  ASSERT_TRUE(status) << "the program did not exit";
-  EXPECT_TRUE(status->exited) << "signal " << status->code;
-  EXPECT_EQ(status->code, 0);
-  EXPECT_EQ(app.Program().Stderr(), "");
+  EXPECT_TRUE(ClosesCleanly(app));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/app/app_session.h"
+#include "tests/app/clean_exit.h"
 #include "tests/faults/program_state.h"
 
 namespace faults {
@@ -139,12 +140,7 @@ TEST(TimersExhausted, ErrorBoxThenTheOtherLabelGoesOnAndThatLabelStaysStill) {
   EXPECT_EQ(e2e::Describe(e2e::Sequence(runs[0])), "- ") << e2e::Explain(runs[0]);
   EXPECT_TRUE(Gone(display, "Hoverpulse"));
 
-  app.Close();
-  const auto status = app.Program().Wait(5s);
-  ASSERT_TRUE(status) << "the program did not exit";
-  EXPECT_TRUE(status->exited) << "signal " << status->code;
-  EXPECT_EQ(status->code, 0);
-  EXPECT_EQ(app.Program().Stderr(), "");
+  EXPECT_TRUE(e2e::ClosesCleanly(app));
 }
 
 }  // namespace

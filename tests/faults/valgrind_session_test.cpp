@@ -32,18 +32,6 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void Close(Display* display, ::Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XSync(display, False);
-}
-
 int Count(const std::vector<Seen>& sequence, Seen seen) {
   return static_cast<int>(std::count(sequence.begin(), sequence.end(), seen));
 }
@@ -97,7 +85,7 @@ TEST(Memcheck, PulseSessionHasNoErrorsAndNoLeaks) {
   EXPECT_GE(Count(e2e::Sequence(first[0]), Seen::kStep1), 1) << e2e::Explain(first[0]);
   EXPECT_GE(Count(e2e::Sequence(both[1]), Seen::kStep1), 1) << e2e::Explain(both[1]);
 
-  Close(display, *window);
+  testsupport::SendDeleteWindow(display, *window);
   const auto status = program.Wait(120s);
   const std::string report = ReadAll(log);
   unlink(log.c_str());

@@ -93,18 +93,6 @@ testsupport::Image CaptureRoot(Display* display, int x, int y, int width, int he
   return image;
 }
 
-void CloseWindow(Display* display, ::Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,7 +128,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_until(next);
   }
   if (options.close)
-    CloseWindow(display, *window);
+    testsupport::SendDeleteWindow(display, *window);
   XCloseDisplay(display);
   return 0;
 }

@@ -391,6 +391,18 @@ ScreenRect ClientAreaOnScreen(Display* display, ::Window window) {
   return ScreenRect{x, y, attributes.width, attributes.height};
 }
 
+void SendDeleteWindow(Display* display, ::Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+}
+
 std::optional<std::string> ReadStringProperty(Display* display, ::Window window,
                                               const char* property) {
   const Atom atom = XInternAtom(display, property, False);

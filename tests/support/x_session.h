@@ -106,6 +106,9 @@ struct ScreenRect {
 };
 ScreenRect ClientAreaOnScreen(Display* display, ::Window window);
 
+// Asks a client to close its window, as the window manager's close button does.
+void SendDeleteWindow(Display* display, ::Window window);
+
 std::optional<std::string> ReadStringProperty(Display* display, ::Window window,
                                               const char* property);
 std::vector<long> ReadCardinalProperty(Display* display, ::Window window, const char* property);
