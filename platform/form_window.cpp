@@ -271,7 +271,7 @@ void FormWindow::OnButtonRelease(const XButtonEvent& event) {
 void FormWindow::OnMotion(const XMotionEvent& event) {
   TControlScrollBar& horizontal = form_.HorzScrollBar();
   TControlScrollBar& vertical = form_.VertScrollBar();
-  if (!horizontal.Dragging() && !vertical.Dragging())
+  if (!horizontal.Tracking() && !vertical.Tracking())
     return;
   XEvent later;
   XMotionEvent latest = event;

@@ -5,8 +5,14 @@
 
 #include "platform/canvas.h"
 #include "platform/color.h"
+#include "platform/event_loop.h"
+#include "platform/exceptions.h"
 
 namespace platform {
+
+TControlScrollBar::~TControlScrollBar() {
+  StopRepeat();
+}
 
 void TControlScrollBar::SetPosition(int position) {
   const int clamped = std::clamp(position, 0, MaxPosition());
@@ -129,14 +135,52 @@ bool TControlScrollBar::MouseDown(TPoint point) {
     grab_offset_ = Along(point) - ArrowLength() - ThumbOffset();
   } else {
     Click(part);
+    held_part_ = part;
+    held_point_ = point;
+    StartRepeat(kRepeatDelay);
   }
   return true;
 }
 
 void TControlScrollBar::MouseMove(TPoint point) {
+  if (held_part_ != ScrollBarPart::Nowhere)
+    held_point_ = point;
   if (!dragging_)
     return;
   SetPosition(PositionForThumbOffset(Along(point) - ArrowLength() - grab_offset_));
+}
+
+void TControlScrollBar::MouseUp() {
+  dragging_ = false;
+  held_part_ = ScrollBarPart::Nowhere;
+  StopRepeat();
+}
+
+void TControlScrollBar::StartRepeat(std::chrono::milliseconds after) {
+  StopRepeat();
+  try {
+    repeat_timer_ = EventLoop::Instance().StartTimer(after, [this] { Repeat(); });
+  } catch (const EOutOfResources&) {
+    // Without a timer the press still scrolled once; it just does not repeat.
+  }
+}
+
+void TControlScrollBar::StopRepeat() {
+  if (repeat_timer_ != 0)
+    EventLoop::Instance().StopTimer(repeat_timer_);
+  repeat_timer_ = 0;
+  repeating_ = false;
+}
+
+// A page click repeats until the thumb reaches the pointer; an arrow until
+// the end. Moving off the part pauses it, as moving back resumes it.
+void TControlScrollBar::Repeat() {
+  if (!repeating_) {
+    StartRepeat(kRepeatInterval);
+    repeating_ = true;
+  }
+  if (HitTest(held_point_) == held_part_)
+    Click(held_part_);
 }
 
 void TControlScrollBar::Paint(TCanvas& canvas) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 
 #include "platform/geometry.h"
@@ -21,7 +23,15 @@ class TControlScrollBar {
   static constexpr int kThickness = 16;
   static constexpr int kMinThumbLength = 8;
 
+  // Holding an arrow or the track down repeats its click: after this delay,
+  // then at this rate, for as long as the pointer stays on that part.
+  static constexpr std::chrono::milliseconds kRepeatDelay{400};
+  static constexpr std::chrono::milliseconds kRepeatInterval{50};
+
   explicit TControlScrollBar(TScrollBarKind kind) : kind_(kind) {}
+  ~TControlScrollBar();
+  TControlScrollBar(const TControlScrollBar&) = delete;
+  TControlScrollBar& operator=(const TControlScrollBar&) = delete;
 
   TScrollBarKind Kind() const { return kind_; }
   int Position() const { return position_; }
@@ -50,13 +60,15 @@ class TControlScrollBar {
   // Acts on a click on `part`: a line for the arrows, a page for the track.
   void Click(ScrollBarPart part);
 
-  // Button 1 pressed at `point`: clicks the part hit, or takes hold of the
-  // thumb, which then follows MouseMove until MouseUp. False when the press
-  // missed the bar.
+  // Button 1 pressed at `point`: clicks the part hit (and keeps clicking it
+  // while held), or takes hold of the thumb, which then follows MouseMove
+  // until MouseUp. False when the press missed the bar.
   bool MouseDown(TPoint point);
   void MouseMove(TPoint point);
-  void MouseUp() { dragging_ = false; }
+  void MouseUp();
   bool Dragging() const { return dragging_; }
+  // A press on the bar is held: the thumb dragged, or a part repeating.
+  bool Tracking() const { return dragging_ || held_part_ != ScrollBarPart::Nowhere; }
 
   void Paint(TCanvas& canvas) const;
 
@@ -68,6 +80,9 @@ class TControlScrollBar {
   // A rectangle from `from` to `to` along the bar, full thickness across it.
   TRect Span(int from, int to) const;
   void PaintArrow(TCanvas& canvas, ScrollBarPart part) const;
+  void StartRepeat(std::chrono::milliseconds after);
+  void StopRepeat();
+  void Repeat();
   int Along(TPoint point) const;
 
   TScrollBarKind kind_;
@@ -78,6 +93,10 @@ class TControlScrollBar {
   int increment_ = 8;
   TRect bar_;
   std::function<void(int)> on_scroll_;
+  ScrollBarPart held_part_ = ScrollBarPart::Nowhere;
+  TPoint held_point_{};
+  std::uint64_t repeat_timer_ = 0;
+  bool repeating_ = false;
   bool dragging_ = false;
   int grab_offset_ = 0;  // from the thumb's leading edge to the pointer
 };

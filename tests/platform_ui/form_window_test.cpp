@@ -190,6 +190,30 @@ TEST_F(FormWindowTest, ScrollBarsAppearWhenTheLabelsDoNotFitAndScrollThem) {
   EXPECT_EQ(form->Label1->BoundsRect(), (platform::TRect{112, 32, 143, 45}));
 }
 
+TEST_F(FormWindowTest, HoldingAnArrowKeepsScrollingUntilReleased) {
+  TTestForm* form = ShowTestForm();
+  Display* test = session_.Connection();
+  XResizeWindow(test, form->WindowId(), 100, 30);
+  XFlush(test);
+  platform::TControlScrollBar& horizontal = form->HorzScrollBar();
+  ASSERT_TRUE(RunLoopUntil([&] { return horizontal.IsScrollBarVisible(); }));
+  const int end = horizontal.MaxPosition();
+  ASSERT_GT(end, 3 * horizontal.Increment()) << "room for more than one click";
+
+  PointAt(*form, 100 - 16 - 8, 30 - 8);  // the forward arrow
+  session_.PressButton(1);
+  EXPECT_TRUE(RunLoopUntil([&] { return horizontal.Position() == end; }))
+      << "held, the arrow reached only " << horizontal.Position();
+  session_.ReleaseButton(1);
+
+  PointAt(*form, 8, 30 - 8);  // the back arrow, clicked once
+  session_.Click(1);
+  ASSERT_TRUE(RunLoopUntil([&] { return horizontal.Position() < end; }));
+  RunLoopFor(platform::TControlScrollBar::kRepeatDelay * 2);
+  EXPECT_EQ(horizontal.Position(), end - horizontal.Increment()) << "a click does not repeat";
+  EXPECT_EQ(form->Label1->Left(), 112 - horizontal.Position());
+}
+
 TEST_F(FormWindowTest, DraggingTheThumbScrolls) {
   TTestForm* form = ShowTestForm();
   Display* test = session_.Connection();
