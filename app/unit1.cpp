@@ -65,6 +65,23 @@ struct PairView {
   pulse::PulsePair pair{label_view, timer_view};
 };
 
+void EnterPair(TForm1& form, platform::TLabel& label, platform::TTimer& timer) {
+  PairView view(label, timer);
+  FormPulseHost host(form);
+  pulse::PulseEnter(view.pair, host);
+}
+
+void LeavePair(platform::TLabel& label, platform::TTimer& timer) {
+  PairView view(label, timer);
+  pulse::PulseLeave(view.pair);
+}
+
+void TickPair(TForm1& form, platform::TLabel& label, platform::TTimer& timer) {
+  PairView view(label, timer);
+  FormPulseHost host(form);
+  pulse::PulseTick(view.pair, host);
+}
+
 }  // namespace
 
 const platform::FormClassInfo<TForm1>& platform::FormClass<TForm1>::Info() {
@@ -85,15 +102,11 @@ const platform::FormClassInfo<TForm1>& platform::FormClass<TForm1>::Info() {
 }
 
 void TForm1::Label1MouseEnter(platform::TObject*) {
-  PairView view(*Label1, *Timer1);
-  FormPulseHost host(*this);
-  pulse::PulseEnter(view.pair, host);
+  EnterPair(*this, *Label1, *Timer1);
 }
 
 void TForm1::Timer1Timer(platform::TObject*) {
-  PairView view(*Label1, *Timer1);
-  FormPulseHost host(*this);
-  pulse::PulseTick(view.pair, host);
+  TickPair(*this, *Label1, *Timer1);
 }
 
 void TForm1::FormCreate(platform::TObject*) {
@@ -103,8 +116,7 @@ void TForm1::FormCreate(platform::TObject*) {
 }
 
 void TForm1::Label1MouseLeave(platform::TObject*) {
-  PairView view(*Label1, *Timer1);
-  pulse::PulseLeave(view.pair);
+  LeavePair(*Label1, *Timer1);
 }
 
 void TForm1::FormDestroy(platform::TObject*) {
@@ -113,18 +125,13 @@ void TForm1::FormDestroy(platform::TObject*) {
 }
 
 void TForm1::Timer2Timer(platform::TObject*) {
-  PairView view(*Label2, *Timer2);
-  FormPulseHost host(*this);
-  pulse::PulseTick(view.pair, host);
+  TickPair(*this, *Label2, *Timer2);
 }
 
 void TForm1::Label2MouseEnter(platform::TObject*) {
-  PairView view(*Label2, *Timer2);
-  FormPulseHost host(*this);
-  pulse::PulseEnter(view.pair, host);
+  EnterPair(*this, *Label2, *Timer2);
 }
 
 void TForm1::Label2MouseLeave(platform::TObject*) {
-  PairView view(*Label2, *Timer2);
-  pulse::PulseLeave(view.pair);
+  LeavePair(*Label2, *Timer2);
 }

@@ -149,14 +149,7 @@ void TApplication::ShowException(const std::string& message) {
 }
 
 void TApplication::Guarded(const std::function<void()>& action) {
-  std::exception_ptr error;
-  try {
-    action();
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (error)
-    HandleException(error);
+  InvokeReporting(action, [this](std::exception_ptr error) { HandleException(error); });
 }
 
 void TApplication::DestroyForms() {

@@ -186,16 +186,7 @@ EventLoop::EventFilter EventLoop::SetEventFilter(EventFilter filter) {
 }
 
 void EventLoop::Invoke(const std::function<void()>& action) {
-  std::exception_ptr error;
-  try {
-    action();
-  } catch (...) {
-    error = std::current_exception();
-  }
-  // Outside the catch block: the handler may show an error box and run a
-  // modal loop of its own.
-  if (error)
-    Report(error);
+  InvokeReporting(action, [this](std::exception_ptr error) { Report(error); });
 }
 
 void EventLoop::Report(std::exception_ptr error) {

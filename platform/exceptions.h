@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -22,5 +23,19 @@ class EAbort : public Exception {
  public:
   EAbort() : Exception("Operation aborted") {}
 };
+
+// Runs `action`; an error escaping it goes to `report`, called outside the
+// catch block so that it may run a modal loop (an error box) of its own.
+template <class Action, class Report>
+void InvokeReporting(Action&& action, Report&& report) {
+  std::exception_ptr error;
+  try {
+    action();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (error)
+    report(error);
+}
 
 }  // namespace platform

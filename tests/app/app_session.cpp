@@ -23,23 +23,6 @@ Extents FrameExtents(Display* display, ::Window client) {
   return {values[0], values[1], values[2], values[3]};
 }
 
-void SendClientMessage(Display* display, ::Window window, const char* type, long l0, long l1 = 0,
-                       long l2 = 0, long l3 = 0, long l4 = 0, long mask = NoEventMask,
-                       ::Window to = 0) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, type, False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = l0;
-  event.xclient.data.l[1] = l1;
-  event.xclient.data.l[2] = l2;
-  event.xclient.data.l[3] = l3;
-  event.xclient.data.l[4] = l4;
-  XSendEvent(display, to ? to : window, False, mask, &event);
-  XSync(display, False);
-}
-
 // A sanitizer build reports the suppressions it used at exit; the program's
 // standard error should hold only what the program itself says.
 testsupport::ChildProcess::Environment ProgramEnvironment(const std::string& display) {
@@ -98,19 +81,14 @@ void AppSession::HoverNothing() {
 }
 
 void AppSession::MoveWindow(int outer_x, int outer_y) {
-  // As a pager would: the window manager moves the frame.
-  const long gravity_and_flags = NorthWestGravity | (1 << 8) | (1 << 9);
-  SendClientMessage(Connection(), client_, "_NET_MOVERESIZE_WINDOW", gravity_and_flags, outer_x,
-                    outer_y, 0, 0, SubstructureRedirectMask | SubstructureNotifyMask,
-                    session_.Root());
+  testsupport::RequestFrameMove(Connection(), client_, outer_x, outer_y);
 }
 
 void AppSession::ResizeWindow(int outer_width, int outer_height) {
   const Extents e = FrameExtents(Connection(), client_);
-  const long gravity_and_flags = NorthWestGravity | (1 << 10) | (1 << 11);
-  SendClientMessage(Connection(), client_, "_NET_MOVERESIZE_WINDOW", gravity_and_flags, 0, 0,
-                    outer_width - e.left - e.right, outer_height - e.top - e.bottom,
-                    SubstructureRedirectMask | SubstructureNotifyMask, session_.Root());
+  testsupport::RequestClientResize(Connection(), client_,
+                                   outer_width - static_cast<int>(e.left + e.right),
+                                   outer_height - static_cast<int>(e.top + e.bottom));
 }
 
 void AppSession::Minimise() {
@@ -120,6 +98,15 @@ void AppSession::Minimise() {
 
 void AppSession::Close() {
   testsupport::SendDeleteWindow(Connection(), client_);
+}
+
+AppSession::LabelWatch AppSession::WatchLabels() {
+  HoverNothing();
+  LabelWatch watch{Observe(kLabel1), Observe(kLabel2)};
+  std::this_thread::sleep_for(100ms);  // the last paint before the pointer moved
+  watch.label1->TakeReference();
+  watch.label2->TakeReference();
+  return watch;
 }
 
 std::unique_ptr<PulseObserver> AppSession::Observe(Point label) {

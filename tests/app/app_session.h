@@ -44,6 +44,12 @@ class AppSession {
 
   std::unique_ptr<PulseObserver> Observe(Point label);
 
+  // Both labels watched, from pictures taken with the pointer away from them.
+  struct LabelWatch {
+    std::unique_ptr<PulseObserver> label1, label2;
+  };
+  LabelWatch WatchLabels();
+
  private:
   testsupport::XSession session_;
   std::unique_ptr<testsupport::ChildProcess> program_;

@@ -98,12 +98,7 @@ class PulseOnScreenTest : public ::testing::TestWithParam<std::tuple<Desktop, Sc
 TEST_P(PulseOnScreenTest, ShowsTheDesignedSequence) {
   const auto& [desktop, scenario] = GetParam();
   AppSession app(On(desktop));
-  app.HoverNothing();
-  auto label1 = app.Observe(kLabel1);
-  auto label2 = app.Observe(kLabel2);
-  std::this_thread::sleep_for(100ms);
-  label1->TakeReference();
-  label2->TakeReference();
+  auto [label1, label2] = app.WatchLabels();
 
   scenario.start(app);
   std::size_t next_trigger = 0;

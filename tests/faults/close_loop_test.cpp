@@ -47,12 +47,7 @@ TEST_P(CloseMidPulseTest, AlwaysExitsWithStatusZeroAndNothingOnStderr) {
   for (int run = 1; run <= kRunsPerMoment; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     e2e::AppSession app;
-    app.HoverNothing();
-    auto label1 = app.Observe(e2e::kLabel1);
-    auto label2 = app.Observe(e2e::kLabel2);
-    std::this_thread::sleep_for(100ms);
-    label1->TakeReference();
-    label2->TakeReference();
+    auto [label1, label2] = app.WatchLabels();
     GetParam().until(app, *label1, *label2);
     ASSERT_FALSE(HasFatalFailure());
     app.Close();

@@ -97,12 +97,7 @@ class ServerLossTest : public ::testing::TestWithParam<ServerLossCase> {};
 
 TEST_P(ServerLossTest, EndsAtOnceWithOneLineAndStatusOne) {
   e2e::AppSession app;
-  app.HoverNothing();
-  auto label1 = app.Observe(e2e::kLabel1);
-  auto label2 = app.Observe(e2e::kLabel2);
-  std::this_thread::sleep_for(100ms);
-  label1->TakeReference();
-  label2->TakeReference();
+  auto [label1, label2] = app.WatchLabels();
   GetParam().before(app, *label1, *label2);
   if (HasFatalFailure())
     return;

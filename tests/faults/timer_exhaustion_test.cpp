@@ -37,19 +37,6 @@ bool HasFocus(Display* display, ::Window window) {
   return focus == window;
 }
 
-// As a pager would: the window manager moves the frame.
-void MoveAside(Display* display, ::Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "_NET_MOVERESIZE_WINDOW", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = NorthWestGravity | (1 << 8) | (1 << 9);
-  XSendEvent(display, DefaultRootWindow(display), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  XSync(display, False);
-}
-
 std::vector<Seen> Steps(const std::vector<Seen>& sequence) {
   std::vector<Seen> steps;
   std::copy_if(sequence.begin(), sequence.end(), std::back_inserter(steps),
@@ -85,12 +72,7 @@ TEST(TimersExhausted, ErrorBoxThenTheOtherLabelGoesOnAndThatLabelStaysStill) {
   e2e::AppSession app;
   Display* display = app.Connection();
   const pid_t pid = app.Program().Pid();
-  app.HoverNothing();
-  auto label1 = app.Observe(kLabel1);
-  auto label2 = app.Observe(kLabel2);
-  std::this_thread::sleep_for(100ms);
-  label1->TakeReference();
-  label2->TakeReference();
+  auto [label1, label2] = app.WatchLabels();
 
   // Label2's timer runs (the pointer stays, so it never stops between
   // cycles) when the program loses the right to open anything more.
@@ -109,7 +91,7 @@ TEST(TimersExhausted, ErrorBoxThenTheOtherLabelGoesOnAndThatLabelStaysStill) {
   // The box is modal, but timers run under it: with the box out of the way,
   // Label2 is seen finishing its cycle (the pointer has left it, so that
   // cycle is its last).
-  MoveAside(display, *box);
+  testsupport::RequestFrameMove(display, *box, 0, 0);
   const auto under_box = RecordToCycleEnd({label2.get()}, 0);
   const auto steps = Steps(e2e::Sequence(under_box[0]));
   EXPECT_TRUE(!steps.empty() && steps.back() == Seen::kStep5 &&

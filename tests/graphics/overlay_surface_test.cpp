@@ -23,28 +23,16 @@
 #include "platform/event_loop.h"
 #include "platform/screen_dc_impl.h"
 #include "platform/x_connection.h"
+#include "tests/graphics/pixel_checks.h"
 #include "tests/support/x_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using pixels::Channel;
+using pixels::Over;
+using pixels::WithinOne;
 using testsupport::Image;
-
-int Channel(std::uint32_t rgb, int shift) {
-  return static_cast<int>((rgb >> shift) & 0xFF);
-}
-
-// Source-over of a straight ARGB colour on an RGB pixel, rounded.
-std::uint32_t Over(std::uint32_t argb, std::uint32_t rgb) {
-  const int alpha = static_cast<int>(argb >> 24);
-  std::uint32_t result = 0;
-  for (int shift : {16, 8, 0}) {
-    const int value =
-        (Channel(argb, shift) * alpha + Channel(rgb, shift) * (255 - alpha) + 127) / 255;
-    result |= static_cast<std::uint32_t>(value) << shift;
-  }
-  return result;
-}
 
 // The colour as a 32-bit ARGB window holds it: premultiplied.
 std::uint32_t Premultiplied(std::uint32_t argb) {
@@ -55,14 +43,6 @@ std::uint32_t Premultiplied(std::uint32_t argb) {
     result |= static_cast<std::uint32_t>(value) << shift;
   }
   return result;
-}
-
-bool WithinOne(std::uint32_t actual, std::uint32_t expected) {
-  for (int shift : {24, 16, 8, 0}) {
-    if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > 1)
-      return false;
-  }
-  return true;
 }
 
 std::string Hex(std::uint32_t value) {
@@ -175,20 +155,8 @@ TEST_F(OverlaySurfaceTest, ExampleRectangleBlendsExactlyItsOutlineOnce) {
   ASSERT_TRUE(Settles([&] { return ScreenAt(658, 386) != kBackground; }));
 
   const Image image = session_.Capture(650, 380, 56, 30);
-  const std::uint32_t once = Over(kColor, kBackground);
-  int outline_pixels = 0;
-  for (int y = image.y; y < image.y + image.height; ++y) {
-    for (int x = image.x; x < image.x + image.width; ++x) {
-      const bool inside_box = x >= 658 && x <= 695 && y >= 386 && y <= 402;
-      const bool on_outline = inside_box && (x == 658 || x == 695 || y == 386 || y == 402);
-      if (on_outline) {
-        ++outline_pixels;
-        EXPECT_TRUE(WithinOne(image.At(x, y), once)) << "outline pixel " << x << "," << y;
-      } else {
-        EXPECT_EQ(image.At(x, y), kBackground) << "pixel " << x << "," << y;
-      }
-    }
-  }
+  const int outline_pixels =
+      pixels::ExpectOnlyOutline(image, 658, 386, 695, 402, Over(kColor, kBackground), kBackground);
   EXPECT_EQ(outline_pixels, 2 * 38 + 2 * 15);
 }
 

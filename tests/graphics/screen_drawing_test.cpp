@@ -15,38 +15,15 @@
 #include "platform/gdiplus_objects.h"
 #include "platform/screen_dc.h"
 #include "platform/x_connection.h"
+#include "tests/graphics/pixel_checks.h"
 #include "tests/support/x_session.h"
 
 namespace {
 
+using pixels::Channel;
+using pixels::Over;
+using pixels::WithinOne;
 using testsupport::Image;
-
-int Channel(std::uint32_t rgb, int shift) {
-  return static_cast<int>((rgb >> shift) & 0xFF);
-}
-
-// Source-over of a straight (not premultiplied) ARGB colour on an RGB pixel,
-// rounded to the nearest.
-std::uint32_t Over(std::uint32_t argb, std::uint32_t rgb) {
-  const int alpha = static_cast<int>(argb >> 24);
-  std::uint32_t result = 0;
-  for (int shift : {16, 8, 0}) {
-    const int value =
-        (Channel(argb, shift) * alpha + Channel(rgb, shift) * (255 - alpha) + 127) / 255;
-    result |= static_cast<std::uint32_t>(value) << shift;
-  }
-  return result;
-}
-
-testing::AssertionResult WithinOne(std::uint32_t actual, std::uint32_t expected) {
-  for (int shift : {16, 8, 0}) {
-    if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > 1) {
-      return testing::AssertionFailure()
-             << std::hex << "0x" << actual << " is not within 1 of 0x" << expected;
-    }
-  }
-  return testing::AssertionSuccess();
-}
 
 class ScreenDrawingTest : public testing::Test {
  protected:
@@ -98,20 +75,8 @@ TEST_F(ScreenDrawingTest, ExampleRectangleBlendsExactlyItsOutlineOnce) {
   overlay::DrawPulseRectangle(graphics_, pen_, 657.5f, 386.0f, 37.0f, 16.0f);
 
   const Image image = Screen(650, 380, 56, 30);
-  const std::uint32_t once = Over(kColor, kBackground);
-  int outline_pixels = 0;
-  for (int y = image.y; y < image.y + image.height; ++y) {
-    for (int x = image.x; x < image.x + image.width; ++x) {
-      const bool inside_box = x >= 658 && x <= 695 && y >= 386 && y <= 402;
-      const bool on_outline = inside_box && (x == 658 || x == 695 || y == 386 || y == 402);
-      if (on_outline) {
-        ++outline_pixels;
-        EXPECT_TRUE(WithinOne(image.At(x, y), once)) << "outline pixel " << x << "," << y;
-      } else {
-        EXPECT_EQ(image.At(x, y), kBackground) << "pixel " << x << "," << y;
-      }
-    }
-  }
+  const int outline_pixels =
+      pixels::ExpectOnlyOutline(image, 658, 386, 695, 402, Over(kColor, kBackground), kBackground);
   EXPECT_EQ(outline_pixels, 2 * 38 + 2 * 15);
 }
 

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -391,16 +392,45 @@ ScreenRect ClientAreaOnScreen(Display* display, ::Window window) {
   return ScreenRect{x, y, attributes.width, attributes.height};
 }
 
-void SendDeleteWindow(Display* display, ::Window window) {
+namespace {
+
+void SendClientMessage(Display* display, ::Window window, const char* type,
+                       std::array<long, 5> data, ::Window to, long mask) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.message_type = XInternAtom(display, type, False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
+  for (std::size_t i = 0; i < data.size(); ++i)
+    event.xclient.data.l[i] = data[i];
+  XSendEvent(display, to, False, mask, &event);
   XSync(display, False);
+}
+
+void SendMoveResize(Display* display, ::Window client, long flags, int a, int b) {
+  const long kNorthWest = NorthWestGravity;
+  const bool moving = flags & (1 << 8);
+  SendClientMessage(
+      display, client, "_NET_MOVERESIZE_WINDOW",
+      {kNorthWest | flags, moving ? a : 0, moving ? b : 0, moving ? 0 : a, moving ? 0 : b},
+      DefaultRootWindow(display), SubstructureRedirectMask | SubstructureNotifyMask);
+}
+
+}  // namespace
+
+void SendDeleteWindow(Display* display, ::Window window) {
+  SendClientMessage(
+      display, window, "WM_PROTOCOLS",
+      {static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False)), CurrentTime, 0, 0, 0},
+      window, NoEventMask);
+}
+
+void RequestFrameMove(Display* display, ::Window client, int x, int y) {
+  SendMoveResize(display, client, (1 << 8) | (1 << 9), x, y);
+}
+
+void RequestClientResize(Display* display, ::Window client, int width, int height) {
+  SendMoveResize(display, client, (1 << 10) | (1 << 11), width, height);
 }
 
 std::optional<std::string> ReadStringProperty(Display* display, ::Window window,

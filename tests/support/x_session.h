@@ -109,6 +109,11 @@ ScreenRect ClientAreaOnScreen(Display* display, ::Window window);
 // Asks a client to close its window, as the window manager's close button does.
 void SendDeleteWindow(Display* display, ::Window window);
 
+// Ask the window manager, as a pager would, to move a client's frame to
+// (x, y) or to give the client window itself a new size.
+void RequestFrameMove(Display* display, ::Window client, int x, int y);
+void RequestClientResize(Display* display, ::Window client, int width, int height);
+
 std::optional<std::string> ReadStringProperty(Display* display, ::Window window,
                                               const char* property);
 std::vector<long> ReadCardinalProperty(Display* display, ::Window window, const char* property);
