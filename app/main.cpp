@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/graphics_library.h"
 #include "app/unit1.h"
-#include "overlay/graphics_library.h"
 #include "platform/application.h"
 
 int main() {

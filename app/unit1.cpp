@@ -1,7 +1,7 @@
 #include "app/unit1.h"
 
-#include "overlay/free_and_nil.h"
-#include "overlay/screen_drawing.h"
+#include "app/free_and_nil.h"
+#include "app/screen_drawing.h"
 #include "platform/application.h"
 #include "pulse/pulse.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/form.h"
-#include "platform/form_class.h"
-#include "platform/gdiplus_objects.h"
-#include "platform/label.h"
-#include "platform/timer.h"
+#include "platform/core/timer.h"
+#include "platform/drawing/gdiplus_objects.h"
+#include "platform/forms/form_class.h"
+#include "platform/ui/form.h"
+#include "platform/ui/label.h"
 
 class TForm1 : public platform::TForm {
  public:

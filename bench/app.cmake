@@ -6,7 +6,7 @@ if(TARGET test_support AND TARGET hoverpulse)
     ${CMAKE_CURRENT_LIST_DIR}/app_measures.cpp
                                 ${PROJECT_SOURCE_DIR}/app/unit1.cpp)
   hoverpulse_add_form_resource(app_tick_bench TFORM1 ${PROJECT_SOURCE_DIR}/app/unit1.dfm)
-  target_link_libraries(app_tick_bench PRIVATE overlay platform pulse test_support
+  target_link_libraries(app_tick_bench PRIVATE app_drawing platform platform_x11 pulse test_support
                                                benchmark::benchmark)
 
   add_executable(app_screen_bench ${CMAKE_CURRENT_LIST_DIR}/app_screen_bench.cpp

@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/graphics_library.h"
 #include "app/unit1.h"
 #include "bench/app_measures.h"
-#include "overlay/graphics_library.h"
 #include "platform/application.h"
-#include "platform/event_loop.h"
-#include "platform/x_connection.h"
+#include "platform/core/event_loop.h"
+#include "platform/x11/x_connection.h"
 #include "tests/support/x_session.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "overlay/free_and_nil.h"
-#include "overlay/graphics_library.h"
-#include "overlay/screen_drawing.h"
-#include "platform/rectangle_outline.h"
-#include "platform/x_connection.h"
+#include "app/free_and_nil.h"
+#include "app/graphics_library.h"
+#include "app/screen_drawing.h"
+#include "platform/drawing/rectangle_outline.h"
+#include "platform/x11/x_connection.h"
 #include "tests/support/x_session.h"
 
 namespace {

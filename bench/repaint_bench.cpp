@@ -6,11 +6,11 @@
 #include <chrono>
 
 #include "platform/application.h"
-#include "platform/event_loop.h"
-#include "platform/form.h"
-#include "platform/label.h"
-#include "platform/resources.h"
-#include "platform/x_connection.h"
+#include "platform/core/embedded_resources.h"
+#include "platform/core/event_loop.h"
+#include "platform/ui/form.h"
+#include "platform/ui/label.h"
+#include "platform/x11/x_connection.h"
 #include "tests/support/x_session.h"
 
 namespace {

@@ -7,9 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/event_loop.h"
-#include "platform/timer.h"
-#include "platform/x_connection.h"
+#include "platform/core/event_loop.h"
+#include "platform/core/timer.h"
+#include "platform/x11/x_connection.h"
+#include "platform/x11/x_event_source.h"
 #include "tests/support/x_session.h"
 
 namespace {
@@ -93,7 +94,7 @@ void BM_EventRoundTrip(benchmark::State& state) {
   Display* display = platform::XDisplay();
   const ::Window window = XCreateSimpleWindow(display, platform::XRoot(), 0, 0, 1, 1, 0, 0, 0);
   int dispatched = 0;
-  loop.SetWindowHandler(window, [&](XEvent&) { ++dispatched; });
+  platform::SetWindowHandler(window, [&](XEvent&) { ++dispatched; });
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
@@ -107,7 +108,7 @@ void BM_EventRoundTrip(benchmark::State& state) {
         loop.WaitForMessage();
     }
   }
-  loop.RemoveWindowHandler(window);
+  platform::RemoveWindowHandler(window);
   XDestroyWindow(display, window);
   XSync(display, False);
 }

@@ -45,7 +45,7 @@ foreach(row IN LISTS lines)
 endforeach()
 
 file(WRITE ${OUT} "// Generated from ${XPM}; edit that file instead.
-#include \"platform/resources.h\"
+#include \"platform/core/embedded_resources.h\"
 
 namespace {
 const platform::IconResourceRegistration kIcon(\"${NAME}\", {

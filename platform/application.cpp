@@ -5,9 +5,9 @@
 #include <cctype>
 #include <climits>
 
-#include "platform/error_box.h"
-#include "platform/event_loop.h"
-#include "platform/exceptions.h"
+#include "platform/core/event_loop.h"
+#include "platform/core/exceptions.h"
+#include "platform/ui/error_box.h"
 
 namespace platform {
 namespace {
@@ -81,8 +81,10 @@ void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
   TForm* raw = form.get();
   InsertComponent(std::move(form));
   forms_.push_back(raw);
-  if (main_form_ == nullptr)
+  if (main_form_ == nullptr) {
     main_form_ = raw;
+    raw->SetCloseHandler([this] { Terminate(); });
+  }
   Guarded([raw] { raw->DoCreate(); });
 }
 

@@ -7,11 +7,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/form.h"
-#include "platform/form_class.h"
-#include "platform/form_loader.h"
-#include "platform/hover_tracker.h"
+#include "platform/core/component.h"
+#include "platform/forms/form_class.h"
+#include "platform/forms/form_loader.h"
+#include "platform/ui/form.h"
+#include "platform/ui/hover_tracker.h"
 
 namespace platform {
 

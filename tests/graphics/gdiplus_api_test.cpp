@@ -8,11 +8,11 @@
 #include <string>
 #include <utility>
 
-#include "overlay/free_and_nil.h"
-#include "overlay/graphics_library.h"
-#include "overlay/screen_drawing.h"
-#include "platform/gdiplus_api.h"
-#include "platform/gdiplus_objects.h"
+#include "app/free_and_nil.h"
+#include "app/graphics_library.h"
+#include "app/screen_drawing.h"
+#include "platform/drawing/gdiplus_api.h"
+#include "platform/drawing/gdiplus_objects.h"
 
 namespace platform {
 namespace {

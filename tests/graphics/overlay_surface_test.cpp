@@ -17,12 +17,13 @@
 #include <string>
 #include <thread>
 
-#include "overlay/free_and_nil.h"
-#include "overlay/graphics_library.h"
-#include "overlay/screen_drawing.h"
-#include "platform/event_loop.h"
-#include "platform/screen_dc_impl.h"
-#include "platform/x_connection.h"
+#include "app/free_and_nil.h"
+#include "app/graphics_library.h"
+#include "app/screen_drawing.h"
+#include "platform/core/event_loop.h"
+#include "platform/core/repaint_notice.h"
+#include "platform/drawing/device_context.h"
+#include "platform/x11/x_connection.h"
 #include "tests/graphics/pixel_checks.h"
 #include "tests/support/x_session.h"
 
@@ -204,7 +205,7 @@ TEST_F(OverlaySurfaceTest, ARepaintWithNoDrawAfterItLeavesNothing) {
   Draw(0x40000000, 500, 400, 60, 30);
   ASSERT_TRUE(Settles([&] { return ScreenAt(500, 400) != kBackground && OverlayShowing(); }));
 
-  platform::ScreenOverlayWindowRepainted();
+  platform::RepaintNotice::Raise();
   EXPECT_TRUE(Settles([&] { return !OverlayShowing(); }));
   Image image;
   const bool wiped = Settles([&] {
@@ -225,7 +226,7 @@ TEST_F(OverlaySurfaceTest, ADrawRightAfterARepaintReplacesTheOldOutline) {
   Draw(kColor, 100, 100, 40, 20);
   ASSERT_TRUE(Settles([&] { return ScreenAt(100, 100) != kBackground; }));
 
-  platform::ScreenOverlayWindowRepainted();
+  platform::RepaintNotice::Raise();
   Draw(kColor, 300, 100, 40, 20);
   ASSERT_TRUE(Settles([&] { return ScreenAt(300, 100) != kBackground; }));
   EXPECT_EQ(ScreenAt(100, 100), kBackground);
@@ -264,7 +265,7 @@ TEST_F(OverlaySurfaceTest, OverlayIsATopmostClickThroughWindowOverTheScreen) {
     ASSERT_GT(count, 0u);
     EXPECT_EQ(children[count - 1], overlay) << "not on top";
     XFree(children);
-    platform::ScreenOverlayWindowRepainted();
+    platform::RepaintNotice::Raise();
     ASSERT_TRUE(Settles([&] { return !OverlayShowing(); }));
   }
   const ::Window overlay = *Overlay();

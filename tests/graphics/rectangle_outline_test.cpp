@@ -1,4 +1,4 @@
-#include "platform/rectangle_outline.h"
+#include "platform/drawing/rectangle_outline.h"
 
 #include <gtest/gtest.h>
 

@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "overlay/free_and_nil.h"
-#include "overlay/graphics_library.h"
-#include "overlay/screen_drawing.h"
-#include "platform/gdiplus_api.h"
-#include "platform/gdiplus_objects.h"
-#include "platform/screen_dc.h"
-#include "platform/x_connection.h"
+#include "app/free_and_nil.h"
+#include "app/graphics_library.h"
+#include "app/screen_drawing.h"
+#include "platform/drawing/gdiplus_api.h"
+#include "platform/drawing/gdiplus_objects.h"
+#include "platform/drawing/screen_dc.h"
+#include "platform/x11/x_connection.h"
 #include "tests/graphics/pixel_checks.h"
 #include "tests/support/x_session.h"
 

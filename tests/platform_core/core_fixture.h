@@ -10,8 +10,9 @@
 #include <functional>
 #include <optional>
 
-#include "platform/event_loop.h"
-#include "platform/x_connection.h"
+#include "platform/core/event_loop.h"
+#include "platform/x11/x_connection.h"
+#include "platform/x11/x_event_source.h"
 #include "tests/support/x_session.h"
 
 namespace coretest {
@@ -59,7 +60,7 @@ class CoreTest : public ::testing::Test {
   ~CoreTest() override {
     Loop().ClearQuit();
     Loop().SetExceptionHandler(nullptr);
-    Loop().SetEventFilter(nullptr);
+    platform::SetEventFilter(nullptr);
     EXPECT_EQ(Loop().TimerCount(), 0u) << "a timer outlived the test";
     platform::CloseXDisplay();
   }

@@ -4,8 +4,9 @@
 
 #include <chrono>
 
-#include "platform/event_loop.h"
-#include "platform/x_connection.h"
+#include "platform/core/event_loop.h"
+#include "platform/x11/x_connection.h"
+#include "platform/x11/x_event_source.h"
 
 int main() {
   Display* display = platform::XDisplay();
@@ -15,7 +16,7 @@ int main() {
   XSelectInput(display, window, ExposureMask | StructureNotifyMask);
   XMapWindow(display, window);
   auto& loop = platform::EventLoop::Instance();
-  loop.SetWindowHandler(window, [](XEvent&) {});
+  platform::SetWindowHandler(window, [](XEvent&) {});
   loop.StartTimer(std::chrono::milliseconds(128), [] {});
   loop.Run([] {});
   return 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/error_box.h"
+#include "platform/ui/error_box.h"
+#include "platform/x11/x_event_source.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -310,14 +311,14 @@ TEST_F(ErrorBoxTest, OverAnOwnerItIsTransientForItAndKeepsItsInputAway) {
   XStoreName(display, owner, "Owner");
   XMapWindow(display, owner);
   std::vector<int> owner_input;
-  Loop().SetWindowHandler(owner, [&](XEvent& event) {
+  platform::SetWindowHandler(owner, [&](XEvent& event) {
     if (event.type == ButtonPress || event.type == KeyPress || event.type == ClientMessage) {
       owner_input.push_back(event.type);
     }
   });
   const struct HandlerRemover {
     ::Window window;
-    ~HandlerRemover() { platform::EventLoop::Instance().RemoveWindowHandler(window); }
+    ~HandlerRemover() { platform::RemoveWindowHandler(window); }
   } remover{owner};
   ASSERT_TRUE(RunUntil(
       [&] { return testsupport::FindWindowByName(test_display_, "Owner", 0ms).has_value(); }));

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "platform/event_loop.h"
+#include "platform/core/event_loop.h"
 
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
+#include "platform/x11/x_event_source.h"
 #include "tests/platform_core/core_fixture.h"
 
 namespace coretest {
@@ -20,7 +21,7 @@ class EventLoopTest : public CoreTest {
   EventLoopTest() : display_(platform::XDisplay()) {}
   ~EventLoopTest() override {
     for (::Window window : windows_) {
-      Loop().RemoveWindowHandler(window);
+      platform::RemoveWindowHandler(window);
       XDestroyWindow(display_, window);
     }
   }
@@ -45,7 +46,7 @@ class EventLoopTest : public CoreTest {
   // Records the value of every message for `window`; `react` runs after.
   void Record(
       ::Window window, std::vector<long>* seen, std::function<void(long)> react = [](long) {}) {
-    Loop().SetWindowHandler(window, [seen, react](XEvent& event) {
+    platform::SetWindowHandler(window, [seen, react](XEvent& event) {
       if (event.type != ClientMessage)
         return;
       seen->push_back(event.xclient.data.l[0]);
@@ -96,7 +97,7 @@ TEST_F(EventLoopTest, ProcessPendingInsideAHandlerRunsNoIdleStep) {
 TEST_F(EventLoopTest, QuitTakenDuringNestedProcessingEndsRunAfterTheOuterHandler) {
   const ::Window window = NewWindow();
   std::vector<std::string> trace;
-  Loop().SetWindowHandler(window, [&](XEvent& event) {
+  platform::SetWindowHandler(window, [&](XEvent& event) {
     if (event.type != ClientMessage)
       return;
     trace.push_back("message " + std::to_string(event.xclient.data.l[0]));
@@ -217,7 +218,7 @@ TEST_F(EventLoopTest, WaitForMessageReturnsAtOnceForEventsXlibHasQueued) {
 TEST_F(EventLoopTest, EventsGoBeforeExpiredTimers) {
   const ::Window window = NewWindow();
   std::vector<std::string> order;
-  Loop().SetWindowHandler(window, [&](XEvent& event) {
+  platform::SetWindowHandler(window, [&](XEvent& event) {
     if (event.type == ClientMessage)
       order.push_back("event");
   });
@@ -235,11 +236,11 @@ TEST_F(EventLoopTest, HandlersMayReplaceAndRemoveThemselves) {
   const ::Window second = NewWindow();
   std::vector<std::string> trace;
   const std::string name = "first";  // captured by copy: must outlive removal
-  Loop().SetWindowHandler(first, [&, name](XEvent& event) {
+  platform::SetWindowHandler(first, [&, name](XEvent& event) {
     if (event.type != ClientMessage)
       return;
-    Loop().RemoveWindowHandler(first);
-    Loop().SetWindowHandler(second, [&](XEvent&) { trace.push_back("second"); });
+    platform::RemoveWindowHandler(first);
+    platform::SetWindowHandler(second, [&](XEvent&) { trace.push_back("second"); });
     trace.push_back(name);
   });
   Post(first, 1);
@@ -253,13 +254,13 @@ TEST_F(EventLoopTest, AFilterCanDropEventsBeforeTheirHandler) {
   const ::Window window = NewWindow();
   std::vector<long> seen;
   Record(window, &seen);
-  Loop().SetEventFilter([](const XEvent& event) {
+  platform::SetEventFilter([](const XEvent& event) {
     return event.type == ClientMessage && event.xclient.data.l[0] == 2;
   });
   for (long value : {1, 2, 3})
     Post(window, value);
   Loop().ProcessPending();
-  Loop().SetEventFilter(nullptr);
+  platform::SetEventFilter(nullptr);
   EXPECT_EQ(seen, (std::vector<long>{1, 3}));
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/timer.h"
+#include "platform/core/timer.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "tests/platform_core/core_fixture.h"
 
 namespace coretest {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/x_connection.h"
+#include "platform/x11/x_connection.h"
 
 #include <X11/Xft/Xft.h>
 
-#include "platform/x_errors.h"
+#include "platform/x11/x_errors.h"
 #include "tests/platform_core/core_fixture.h"
 
 // libXrender's own list of the connections it has looked at, one record each,

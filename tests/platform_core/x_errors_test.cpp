@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/x_errors.h"
+#include "platform/x11/x_errors.h"
 
 #include <X11/Xproto.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace uitest {
 namespace {

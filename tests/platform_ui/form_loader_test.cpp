@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/color.h"
-#include "platform/form_loader.h"
-#include "platform/resources.h"
+#include "platform/core/embedded_resources.h"
+#include "platform/forms/form_loader.h"
+#include "platform/ui/color.h"
 
 namespace uitest {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/form_text.h"
+#include "platform/forms/form_text.h"
 
 #include <gtest/gtest.h>
 

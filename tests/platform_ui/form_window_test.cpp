@@ -6,8 +6,8 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
-#include "platform/event_loop.h"
-#include "platform/x_connection.h"
+#include "platform/core/event_loop.h"
+#include "platform/x11/x_connection.h"
 
 namespace uitest {
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "platform/x_connection.h"
+#include "platform/x11/x_connection.h"
 
 namespace uitest {
 namespace {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "platform/application.h"
-#include "platform/control.h"
-#include "platform/exceptions.h"
-#include "platform/hover_tracker.h"
-#include "platform/resources.h"
-#include "platform/screen_metrics.h"
-#include "platform/scroll_bar.h"
+#include "platform/core/embedded_resources.h"
+#include "platform/core/exceptions.h"
+#include "platform/ui/control.h"
+#include "platform/ui/hover_tracker.h"
+#include "platform/ui/scroll_bar.h"
+#include "platform/ui/x11/screen_metrics.h"
 
 namespace {
 

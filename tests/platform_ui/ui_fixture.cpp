@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/event_loop.h"
-#include "platform/resources.h"
-#include "platform/x_connection.h"
+#include "platform/core/embedded_resources.h"
+#include "platform/core/event_loop.h"
+#include "platform/x11/x_connection.h"
 
 namespace uitest {
 

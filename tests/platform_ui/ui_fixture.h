@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/application.h"
-#include "platform/form.h"
-#include "platform/form_class.h"
-#include "platform/label.h"
-#include "platform/timer.h"
+#include "platform/core/timer.h"
+#include "platform/forms/form_class.h"
+#include "platform/ui/form.h"
+#include "platform/ui/label.h"
 #include "tests/support/x_session.h"
 
 namespace uitest {

@@ -1,0 +1,25 @@
+#include "app/graphics_library.h"
+
+#include "platform/drawing/gdiplus_api.h"
+
+namespace overlay {
+namespace {
+
+platform::ULONG_PTR g_token = 0;
+
+}  // namespace
+
+void StartGraphics() {
+  const platform::GdiplusStartupInput input{.GdiplusVersion = 1,
+                                            .DebugEventCallback = nullptr,
+                                            .SuppressBackgroundThread = false,
+                                            .SuppressExternalCodecs = false};
+  platform::GdiplusStartup(&g_token, &input, nullptr);
+}
+
+void StopGraphics() {
+  platform::GdiplusShutdown(g_token);
+  g_token = 0;
+}
+
+}  // namespace overlay

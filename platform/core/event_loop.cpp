@@ -1,0 +1,217 @@
+#include "platform/core/event_loop.h"
+
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/core/event_source.h"
+#include "platform/core/exceptions.h"
+
+namespace platform {
+
+struct EventLoop::Timer {
+  explicit Timer(int descriptor, TimerCallback action)
+      : fd(descriptor), callback(std::make_shared<TimerCallback>(std::move(action))) {}
+  ~Timer() { close(fd); }
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+
+  // Reads and clears the expiries so far; several count as one.
+  bool Expired() const {
+    std::uint64_t expirations = 0;
+    return read(fd, &expirations, sizeof expirations) == sizeof expirations && expirations > 0;
+  }
+
+  int fd;
+  // Shared so that a callback stays alive while it runs, even when its timer
+  // is stopped from inside it.
+  std::shared_ptr<TimerCallback> callback;
+};
+
+namespace {
+
+timespec ToTimespec(std::chrono::nanoseconds duration) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
+  return {static_cast<time_t>(seconds.count()), static_cast<long>((duration - seconds).count())};
+}
+
+[[noreturn]] void ThrowNoTimer() {
+  throw EOutOfResources("Not enough timers available");
+}
+
+}  // namespace
+
+// Never destroyed: components held by globals stop their timers after main()
+// has returned, when a static loop would already be gone.
+EventLoop& EventLoop::Instance() {
+  static EventLoop& instance = *new EventLoop;
+  return instance;
+}
+
+EventLoop::~EventLoop() = default;
+
+void EventLoop::AddSource(EventSource& source) {
+  if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end())
+    sources_.push_back(&source);
+}
+
+void EventLoop::RemoveSource(EventSource& source) {
+  std::erase(sources_, &source);
+}
+
+EventLoop::TimerId EventLoop::StartTimer(std::chrono::milliseconds interval,
+                                         TimerCallback callback) {
+  if (interval.count() <= 0)
+    throw std::invalid_argument("timer interval must be positive");
+  const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (fd < 0)
+    ThrowNoTimer();
+  auto timer = std::make_unique<Timer>(fd, std::move(callback));
+  const timespec period = ToTimespec(interval);
+  const itimerspec schedule{period, period};
+  if (timerfd_settime(fd, 0, &schedule, nullptr) != 0)
+    ThrowNoTimer();
+  const TimerId id = ++last_timer_id_;
+  timers_.emplace(id, std::move(timer));
+  return id;
+}
+
+void EventLoop::StopTimer(TimerId id) {
+  timers_.erase(id);
+}
+
+std::optional<std::chrono::nanoseconds> EventLoop::TimeToNextExpiry(TimerId id) const {
+  const auto it = timers_.find(id);
+  itimerspec schedule{};
+  if (it == timers_.end() || timerfd_gettime(it->second->fd, &schedule) != 0)
+    return std::nullopt;
+  return std::chrono::seconds(schedule.it_value.tv_sec) +
+         std::chrono::nanoseconds(schedule.it_value.tv_nsec);
+}
+
+bool EventLoop::DispatchOne() {
+  return DispatchSource() || DispatchDeferred() || DispatchTimer();
+}
+
+void EventLoop::ProcessPending() {
+  while (DispatchOne()) {
+  }
+}
+
+EventLoop::DeferredId EventLoop::Defer(Callback action) {
+  const DeferredId id = ++last_deferred_id_;
+  deferred_.push_back({id, std::move(action)});
+  return id;
+}
+
+void EventLoop::CancelDeferred(DeferredId id) {
+  std::erase_if(deferred_, [id](const Deferred& call) { return call.id == id; });
+}
+
+bool EventLoop::DispatchSource() {
+  // A copy: a handler may add or remove sources.
+  const std::vector<EventSource*> sources = sources_;
+  for (EventSource* source : sources) {
+    if (std::find(sources_.begin(), sources_.end(), source) == sources_.end() || !source->Pending())
+      continue;
+    Invoke([source] { source->DispatchOne(); });
+    return true;
+  }
+  return false;
+}
+
+bool EventLoop::DispatchDeferred() {
+  if (deferred_.empty())
+    return false;
+  const Callback action = std::move(deferred_.front().action);
+  deferred_.pop_front();
+  Invoke(action);
+  return true;
+}
+
+// Takes the timers round-robin, starting after the one that fired last, so a
+// busy timer cannot starve the others.
+bool EventLoop::DispatchTimer() {
+  auto it = timers_.upper_bound(last_fired_);
+  for (std::size_t visited = 0; visited < timers_.size(); ++visited, ++it) {
+    if (it == timers_.end())
+      it = timers_.begin();
+    if (!it->second->Expired())
+      continue;
+    last_fired_ = it->first;
+    const std::shared_ptr<TimerCallback> callback = it->second->callback;
+    Invoke(*callback);
+    return true;
+  }
+  return false;
+}
+
+void EventLoop::WaitForMessage() {
+  if (!deferred_.empty())
+    return;
+  std::vector<pollfd> fds;
+  fds.reserve(sources_.size() + timers_.size());
+  for (EventSource* source : sources_) {
+    if (source->Pending())
+      return;
+    fds.push_back({source->FileDescriptor(), POLLIN, 0});
+  }
+  for (const auto& [id, timer] : timers_)
+    fds.push_back({timer->fd, POLLIN, 0});
+  poll(fds.data(), fds.size(), -1);
+  ++wake_ups_;
+}
+
+void EventLoop::Run(const Callback& idle) {
+  while (!quit_requested_) {
+    if (DispatchOne())
+      continue;
+    if (idle)
+      Invoke(idle);
+    if (!quit_requested_)
+      WaitForMessage();
+  }
+}
+
+void EventLoop::RunModal(const std::function<bool()>& done) {
+  while (!done()) {
+    if (!DispatchOne())
+      WaitForMessage();
+  }
+}
+
+void EventLoop::SetExceptionHandler(ExceptionHandler handler) {
+  exception_handler_ = std::move(handler);
+}
+
+void EventLoop::Invoke(const Callback& action) {
+  InvokeReporting(action, [this](std::exception_ptr error) { Report(error); });
+}
+
+void EventLoop::Report(std::exception_ptr error) {
+  if (exception_handler_) {
+    const ExceptionHandler handler = exception_handler_;
+    try {
+      handler(error);
+      return;
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const EAbort&) {
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "hoverpulse: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "hoverpulse: unknown error\n");
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+#pragma once
+
+// The message loop's engine: event sources, timers, deferred calls, the idle
+// step and the quit request. It knows no window system.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+class EventSource;
+
+// Every handler, callback and idle step runs wrapped: an exception escaping it
+// goes to the exception handler and the loop goes on. Sources and timers may
+// be added, removed or stopped from inside any handler; a timer stopped inside
+// a callback (its own or another's) does not fire afterwards.
+class EventLoop {
+ public:
+  using Callback = std::function<void()>;
+  using TimerCallback = Callback;
+  using ExceptionHandler = std::function<void(std::exception_ptr error)>;
+  using TimerId = std::uint64_t;
+  using DeferredId = std::uint64_t;
+
+  static EventLoop& Instance();
+
+  // The loop dispatches from `source` until it is removed; it does not own it.
+  void AddSource(EventSource& source);
+  void RemoveSource(EventSource& source);
+
+  // A periodic timer on the monotonic clock, first expiry one interval from
+  // now; expiries that pile up while the program is busy run `callback` once.
+  // Throws EOutOfResources("Not enough timers available") when the system
+  // cannot give one.
+  TimerId StartTimer(std::chrono::milliseconds interval, TimerCallback callback);
+  void StopTimer(TimerId id);
+
+  // Runs `action` once the handler running now has returned, after the
+  // events already waiting at a source and before any timer.
+  DeferredId Defer(Callback action);
+  void CancelDeferred(DeferredId id);
+
+  // Dispatches one waiting message (source events, then deferred calls, then
+  // timers) without waiting. Returns false when none was waiting.
+  bool DispatchOne();
+  // Dispatches everything waiting, including what arrives meanwhile; never
+  // waits and never runs the idle step.
+  void ProcessPending();
+  // Sleeps in poll() until a source has input or a timer expires.
+  void WaitForMessage();
+
+  // Runs until a quit is requested: dispatches while messages wait, runs
+  // `idle` each time none is waiting, then sleeps until the next one. The quit
+  // request stays set afterwards.
+  void Run(const Callback& idle);
+
+  // A modal loop: dispatches events and timers, with no idle step, until
+  // `done` returns true. A quit requested meanwhile stays remembered.
+  void RunModal(const std::function<bool()>& done);
+
+  // Remembered until the running loop sees it; the loop ends after the
+  // current handler returns.
+  void RequestQuit() { quit_requested_ = true; }
+  bool QuitRequested() const { return quit_requested_; }
+  void ClearQuit() { quit_requested_ = false; }
+
+  // Errors escaping a handler go here; the loop goes on afterwards. Without
+  // one (or with an empty one) they are printed on stderr, silent aborts
+  // excepted.
+  void SetExceptionHandler(ExceptionHandler handler);
+  // Runs `action` as the loop runs its handlers: errors go to the handler.
+  void Invoke(const Callback& action);
+
+  // For tests and benchmarks: how often poll() has returned, and the time
+  // left until a running timer's next expiry (nullopt for no such timer).
+  std::uint64_t WakeUps() const { return wake_ups_; }
+  std::optional<std::chrono::nanoseconds> TimeToNextExpiry(TimerId id) const;
+  std::size_t TimerCount() const { return timers_.size(); }
+
+ private:
+  struct Timer;
+  struct Deferred {
+    DeferredId id;
+    Callback action;
+  };
+
+  EventLoop() = default;
+  ~EventLoop();
+  bool DispatchSource();
+  bool DispatchDeferred();
+  bool DispatchTimer();
+  void Report(std::exception_ptr error);
+
+  bool quit_requested_ = false;
+  std::vector<EventSource*> sources_;
+  std::deque<Deferred> deferred_;
+  DeferredId last_deferred_id_ = 0;
+  std::map<TimerId, std::unique_ptr<Timer>> timers_;
+  TimerId last_timer_id_ = 0;
+  TimerId last_fired_ = 0;
+  ExceptionHandler exception_handler_;
+  std::uint64_t wake_ups_ = 0;
+};
+
+}  // namespace platform

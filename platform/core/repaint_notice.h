@@ -1,0 +1,22 @@
+#pragma once
+
+// A window of the program has just sent a repaint to the screen. The windows
+// raise it; whatever draws on the screen outside them listens (an overlay
+// wipes its outlines), so neither side needs to know the other.
+
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+class RepaintNotice {
+ public:
+  using Listener = std::function<void()>;
+  using Id = std::uint64_t;
+
+  static Id Subscribe(Listener listener);
+  static void Unsubscribe(Id id);
+  static void Raise();
+};
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#include "platform/drawing/x11/compositor_watch.h"
+
+#include <X11/extensions/Xfixes.h>
+
+#include <string>
+
+#include "platform/core/event_loop.h"
+#include "platform/x11/x_connection.h"
+#include "platform/x11/x_event_source.h"
+
+namespace platform {
+namespace {
+
+constexpr unsigned long kOwnerEvents = XFixesSetSelectionOwnerNotifyMask |
+                                       XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask;
+
+::Window CreateHiddenWindow(Display* display, int screen) {
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  return XCreateWindow(display, RootWindow(display, screen), -1, -1, 1, 1, 0, 0, InputOnly,
+                       CopyFromParent, CWOverrideRedirect, &attributes);
+}
+
+}  // namespace
+
+CompositorWatch::CompositorWatch(Display* display, int screen, Changed changed)
+    : display_(display), changed_(std::move(changed)) {
+  int error_base = 0;
+  if (!XFixesQueryExtension(display_, &event_base_, &error_base))
+    return;
+  const Atom selection = XAtom(("_NET_WM_CM_S" + std::to_string(screen)).c_str());
+  window_ = UniqueWindow(display_, CreateHiddenWindow(display_, screen));
+  platform::SetWindowHandler(window_.Get(), [this](XEvent& event) { HandleEvent(event); });
+  watching_ = true;
+  // Watching before asking leaves no gap for a change to slip through.
+  XFixesSelectSelectionInput(display_, window_.Get(), selection, kOwnerEvents);
+  running_ = XGetSelectionOwner(display_, selection) != None;
+}
+
+CompositorWatch::~CompositorWatch() {
+  if (watching_)
+    platform::RemoveWindowHandler(window_.Get());
+}
+
+void CompositorWatch::HandleEvent(const XEvent& event) {
+  if (event.type != event_base_ + XFixesSelectionNotify)
+    return;
+  const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+  const bool running = notice.subtype == XFixesSetSelectionOwnerNotify && notice.owner != None;
+  if (running == running_)
+    return;
+  running_ = running;
+  if (changed_)
+    changed_(running_);
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+
+// Whether a compositing manager runs on the screen: it owns the selection
+// _NET_WM_CM_S<screen> while it does.
+
+#include <X11/Xlib.h>
+
+#include <functional>
+
+#include "platform/x11/unique_x_resource.h"
+
+namespace platform {
+
+// Follows the selection's owner through XFixes notices, which the message
+// loop delivers to a hidden window of the watch's own; `changed` hears each
+// start and stop as the loop dispatches it.
+class CompositorWatch {
+ public:
+  using Changed = std::function<void(bool running)>;
+
+  CompositorWatch(Display* display, int screen, Changed changed);
+  ~CompositorWatch();
+  CompositorWatch(const CompositorWatch&) = delete;
+  CompositorWatch& operator=(const CompositorWatch&) = delete;
+
+  bool Running() const { return running_; }
+
+ private:
+  void HandleEvent(const XEvent& event);
+
+  Display* display_;
+  Changed changed_;
+  int event_base_ = 0;
+  bool watching_ = false;
+  UniqueWindow window_;
+  bool running_ = false;
+};
+
+}  // namespace platform

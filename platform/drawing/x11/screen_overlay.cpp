@@ -1,0 +1,99 @@
+#include "platform/drawing/x11/screen_overlay.h"
+
+#include "platform/core/event_loop.h"
+#include "platform/core/repaint_notice.h"
+#include "platform/x11/x_connection.h"
+
+namespace platform {
+namespace {
+
+std::weak_ptr<ScreenOverlay>& Current() {
+  static std::weak_ptr<ScreenOverlay> current;
+  return current;
+}
+
+bool Visible(std::uint32_t argb) {
+  return (argb >> 24) != 0;
+}
+
+}  // namespace
+
+std::shared_ptr<ScreenOverlay> ScreenOverlay::Shared() {
+  std::shared_ptr<ScreenOverlay> overlay = Current().lock();
+  if (!overlay) {
+    overlay = std::make_shared<ScreenOverlay>(XDisplay(), XScreen());
+    Current() = overlay;
+  }
+  return overlay;
+}
+
+ScreenOverlay::ScreenOverlay(Display* display, int screen)
+    : display_(display),
+      screen_(screen),
+      repaint_listener_(RepaintNotice::Subscribe([this] { WindowRepainted(); })),
+      watch_(display, screen, [this](bool running) { CompositorChanged(running); }) {}
+
+ScreenOverlay::~ScreenOverlay() {
+  RepaintNotice::Unsubscribe(repaint_listener_);
+  StopErase();
+}
+
+bool ScreenOverlay::EnsureWindow() {
+  if (!window_ && !window_unavailable_) {
+    window_ = OverlayWindow::Create(display_, screen_);
+    window_unavailable_ = !window_;
+  }
+  return window_ != nullptr;
+}
+
+bool ScreenOverlay::Blend(std::uint32_t argb, std::span<const PixelRect> blocks) {
+  if (!EnsureWindow())
+    return false;
+  if (erase_due_) {
+    StopErase();
+    erase_due_ = false;
+    window_->Erase();
+  }
+  // A colour with no alpha leaves every pixel as it was.
+  if (Visible(argb))
+    window_->Blend(argb, blocks);
+  if (!window_->Drawn())
+    window_->Hide();
+  XFlush(display_);
+  return true;
+}
+
+void ScreenOverlay::WindowRepainted() {
+  if (!window_ || !window_->Drawn() || erase_due_)
+    return;
+  // A draw that follows the repaint in the same handler (as every pulse step
+  // does) erases the old outline in the request batch that brings the new
+  // one, so the compositing manager never paints the moment between them.
+  // When none follows, the erase goes out once the handler is done.
+  erase_due_ = true;
+  erase_call_ = EventLoop::Instance().Defer([this] { EraseNow(); });
+}
+
+void ScreenOverlay::EraseNow() {
+  erase_call_.reset();
+  erase_due_ = false;
+  if (!window_)
+    return;
+  window_->Hide();
+  XFlush(display_);
+}
+
+void ScreenOverlay::CompositorChanged(bool running) {
+  // Without a compositing manager the server would show the overlay's
+  // pixels as they are, transparent ones black.
+  if (!running)
+    EraseNow();
+}
+
+void ScreenOverlay::StopErase() {
+  if (erase_call_)
+    EventLoop::Instance().CancelDeferred(*erase_call_);
+  erase_call_.reset();
+}
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+
+// The screen as a compositing manager shows it: while one runs, pulse
+// outlines go onto an overlay window that it blends over the desktop, since
+// whatever is drawn on the root window itself may never reach the screen.
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "platform/core/event_loop.h"
+#include "platform/core/repaint_notice.h"
+#include "platform/drawing/rectangle_outline.h"
+#include "platform/drawing/x11/compositor_watch.h"
+#include "platform/drawing/x11/overlay_window.h"
+
+namespace platform {
+
+// On the root window, a window's repaint wipes what lies on its client area
+// and the rest stays until whatever lies there repaints. On the overlay
+// nothing else would ever wipe it, so every repaint of the window wipes the
+// whole overlay: each outline lasts until the window's next repaint, wherever
+// it lies, and the repaint that ends a pulse leaves nothing on the screen.
+class ScreenOverlay {
+ public:
+  // The one overlay of the program's connection, made on first use and gone
+  // with the last holder.
+  static std::shared_ptr<ScreenOverlay> Shared();
+
+  ScreenOverlay(Display* display, int screen);
+  ~ScreenOverlay();
+  ScreenOverlay(const ScreenOverlay&) = delete;
+  ScreenOverlay& operator=(const ScreenOverlay&) = delete;
+
+  bool Composited() const { return watch_.Running(); }
+  // Blends `argb` source-over onto the blocks (screen coordinates) on the
+  // overlay, making the window on first use. False when the screen cannot
+  // have one.
+  bool Blend(std::uint32_t argb, std::span<const PixelRect> blocks);
+  // The window has repainted: the outlines on the overlay go.
+  void WindowRepainted();
+
+ private:
+  bool EnsureWindow();
+  void EraseNow();
+  void CompositorChanged(bool running);
+  void StopErase();
+
+  Display* display_;
+  int screen_;
+  std::unique_ptr<OverlayWindow> window_;
+  bool window_unavailable_ = false;
+  bool erase_due_ = false;
+  std::optional<EventLoop::DeferredId> erase_call_;
+  RepaintNotice::Id repaint_listener_;
+  // Last, so that it goes first: its notices call back into the rest.
+  CompositorWatch watch_;
+};
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+#include "platform/ui/hover_tracker.h"
+
+#include "platform/ui/control.h"
+
+namespace platform {
+
+HoverChange HoverTracker::Update(TControl* under_pointer, bool captured) {
+  TControl* const current = Current();
+  if (under_pointer == current)
+    return {};
+  HoverChange change{current, captured ? nullptr : under_pointer};
+  current_ = under_pointer;
+  alive_ = under_pointer != nullptr ? under_pointer->Alive() : std::weak_ptr<const void>{};
+  return change;
+}
+
+}  // namespace platform

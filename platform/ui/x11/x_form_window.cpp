@@ -1,0 +1,384 @@
+#include "platform/ui/x11/x_form_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/core/embedded_resources.h"
+#include "platform/core/event_loop.h"
+#include "platform/core/repaint_notice.h"
+#include "platform/ui/x11/screen_metrics.h"
+#include "platform/x11/x_connection.h"
+#include "platform/x11/x_event_source.h"
+
+namespace platform {
+namespace {
+
+// Crossing and motion events keep the pointer's position; the message loop's
+// idle step then looks at what lies there.
+constexpr long kEventMask = ExposureMask | StructureNotifyMask | PropertyChangeMask |
+                            ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            EnterWindowMask | LeaveWindowMask;
+
+// How long the first Show waits for the window manager to say how wide its
+// frame will be.
+constexpr auto kFrameExtentsWait = std::chrono::milliseconds(500);
+
+::Window CreateTopLevel(Display* display, const TRect& client) {
+  XSetWindowAttributes attributes{};
+  attributes.background_pixmap = None;
+  attributes.bit_gravity = NorthWestGravity;
+  attributes.event_mask = kEventMask;
+  const int screen = DefaultScreen(display);
+  return XCreateWindow(display, RootWindow(display, screen), client.left, client.top,
+                       static_cast<unsigned>(std::max(1, client.Width())),
+                       static_cast<unsigned>(std::max(1, client.Height())), 0,
+                       DefaultDepth(display, screen), InputOutput, DefaultVisual(display, screen),
+                       CWBackPixmap | CWBitGravity | CWEventMask, &attributes);
+}
+
+unsigned ButtonBit(unsigned button) {
+  return button < 32 ? 1u << button : 0;
+}
+
+PointerButton ButtonOf(unsigned button) {
+  switch (button) {
+    case Button1:
+      return PointerButton::kLeft;
+    case Button2:
+      return PointerButton::kMiddle;
+    case Button3:
+      return PointerButton::kRight;
+    case Button4:
+      return PointerButton::kWheelUp;
+    case Button5:
+      return PointerButton::kWheelDown;
+    case 6:
+      return PointerButton::kWheelLeft;
+    case 7:
+      return PointerButton::kWheelRight;
+    default:
+      return PointerButton::kOther;
+  }
+}
+
+bool IsWheel(PointerButton button) {
+  return button == PointerButton::kWheelUp || button == PointerButton::kWheelDown ||
+         button == PointerButton::kWheelLeft || button == PointerButton::kWheelRight;
+}
+
+}  // namespace
+
+XFormWindow::XFormWindow(FormWindowClient& client, const TRect& outer)
+    : client_(client),
+      display_(XDisplay()),
+      visual_(DefaultVisual(display_, DefaultScreen(display_))),
+      colormap_(DefaultColormap(display_, DefaultScreen(display_))),
+      depth_(DefaultDepth(display_, DefaultScreen(display_))),
+      window_(display_, CreateTopLevel(display_, outer)),
+      copy_gc_(display_, window_.Get()),
+      fonts_(display_),
+      designed_(outer),
+      client_width_(std::max(1, designed_.Width())),
+      client_height_(std::max(1, designed_.Height())) {
+  SetClientIdentity(display_, Handle());
+  SetIconFromResources();
+  platform::SetWindowHandler(Handle(), [this](XEvent& event) { HandleEvent(event); });
+}
+
+XFormWindow::~XFormWindow() {
+  platform::RemoveWindowHandler(Handle());
+  canvas_.reset();
+}
+
+void XFormWindow::SetIconFromResources() {
+  const PaletteIcon* icon = FindIconResource("MAINICON");
+  if (icon == nullptr)
+    return;
+  SetWindowIcon(display_, Handle(), icon->width, icon->height, IconPixels(*icon));
+}
+
+void XFormWindow::SetTitle(const std::string& title) {
+  SetWindowTitle(display_, Handle(), title);
+}
+
+void XFormWindow::Show() {
+  if (shown_)
+    return;
+  shown_ = true;
+  if (!geometry_applied_) {
+    WaitForFrameExtents();
+    ApplyDesignedGeometry();
+  }
+  XMapWindow(display_, Handle());
+  XFlush(display_);
+}
+
+void XFormWindow::Hide() {
+  if (!shown_)
+    return;
+  shown_ = false;
+  XWithdrawWindow(display_, Handle(), DefaultScreen(display_));
+  XFlush(display_);
+}
+
+void XFormWindow::WaitForFrameExtents() {
+  if (!WindowManagerRunning(display_))
+    return;
+  RequestFrameExtents(display_, Handle());
+  const auto deadline = std::chrono::steady_clock::now() + kFrameExtentsWait;
+  while (std::chrono::steady_clock::now() < deadline) {
+    XSync(display_, False);
+    if (const auto extents = ReadFrameExtents(display_, Handle())) {
+      extents_ = *extents;
+      geometry_applied_ = true;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void XFormWindow::ApplyDesignedGeometry() {
+  client_width_ = std::max(1, designed_.Width() - extents_.left - extents_.right);
+  client_height_ = std::max(1, designed_.Height() - extents_.top - extents_.bottom);
+  // With north-west gravity the window manager puts the frame's corner where
+  // the client asks to be.
+  SetPlacementHints(display_, Handle(), designed_.left, designed_.top, client_width_,
+                    client_height_);
+  XMoveResizeWindow(display_, Handle(), designed_.left, designed_.top,
+                    static_cast<unsigned>(client_width_), static_cast<unsigned>(client_height_));
+  client_.ClientResized();
+}
+
+void XFormWindow::MoveResize(const TRect& outer) {
+  designed_ = outer;
+  if (!shown_) {
+    client_x_ = outer.left + extents_.left;
+    client_y_ = outer.top + extents_.top;
+    geometry_applied_ = false;
+    ApplyDesignedGeometry();
+    return;
+  }
+  ApplyDesignedGeometry();
+  XFlush(display_);
+}
+
+void XFormWindow::HandleEvent(XEvent& event) {
+  switch (event.type) {
+    case Expose:
+      if (event.xexpose.count == 0)
+        Paint();
+      break;
+    case ConfigureNotify:
+      OnConfigure(event.xconfigure);
+      break;
+    case PropertyNotify:
+      OnProperty(event.xproperty);
+      break;
+    case ReparentNotify:
+      RefreshPosition();
+      ReportOuterBounds();
+      break;
+    case MapNotify:
+      mapped_ = true;
+      break;
+    case UnmapNotify:
+      mapped_ = false;
+      break;
+    case ButtonPress:
+      OnButtonPress(event.xbutton);
+      break;
+    case ButtonRelease:
+      OnButtonRelease(event.xbutton);
+      break;
+    case MotionNotify:
+      OnMotion(event.xmotion);
+      break;
+    case EnterNotify:
+    case LeaveNotify:
+      OnCrossing(event.xcrossing);
+      break;
+    case ClientMessage:
+      OnClientMessage(event.xclient);
+      break;
+    default:
+      break;
+  }
+}
+
+void XFormWindow::OnConfigure(const XConfigureEvent& event) {
+  const bool resized = event.width != client_width_ || event.height != client_height_;
+  client_width_ = event.width;
+  client_height_ = event.height;
+  RefreshPosition();
+  ReportOuterBounds();
+  if (resized)
+    client_.ClientResized();
+}
+
+void XFormWindow::OnProperty(const XPropertyEvent& event) {
+  if (event.atom == XAtom("_NET_FRAME_EXTENTS")) {
+    extents_ = ReadFrameExtents(display_, Handle()).value_or(FrameExtents{});
+    if (!geometry_applied_ && shown_) {
+      geometry_applied_ = true;
+      ApplyDesignedGeometry();
+    }
+    ReportOuterBounds();
+  } else if (event.atom == XAtom("WM_STATE") || event.atom == XAtom("_NET_WM_STATE")) {
+    minimized_ = ReadMinimized(display_, Handle());
+    RefreshPosition();
+    ReportOuterBounds();
+  }
+}
+
+// Minimised, the window keeps reporting where it will be restored to.
+void XFormWindow::RefreshPosition() {
+  if (minimized_)
+    return;
+  int x = 0;
+  int y = 0;
+  ::Window child = None;
+  if (XTranslateCoordinates(display_, Handle(), DefaultRootWindow(display_), 0, 0, &x, &y,
+                            &child)) {
+    pointer_stale_ = pointer_stale_ || x != client_x_ || y != client_y_;
+    client_x_ = x;
+    client_y_ = y;
+  }
+}
+
+void XFormWindow::ReportOuterBounds() {
+  if (minimized_)
+    return;
+  client_.WindowBoundsChanged(TRect::FromSize(client_x_ - extents_.left, client_y_ - extents_.top,
+                                              client_width_ + extents_.left + extents_.right,
+                                              client_height_ + extents_.top + extents_.bottom));
+}
+
+void XFormWindow::OnButtonPress(const XButtonEvent& event) {
+  const PointerButton button = ButtonOf(event.button);
+  if (!IsWheel(button))
+    held_buttons_ |= ButtonBit(event.button);
+  client_.PointerPressed(button, {event.x, event.y});
+}
+
+void XFormWindow::OnButtonRelease(const XButtonEvent& event) {
+  const PointerButton button = ButtonOf(event.button);
+  if (IsWheel(button))
+    return;
+  held_buttons_ &= ~ButtonBit(event.button);
+  client_.PointerReleased(button);
+}
+
+// Motion piles up while a tick runs; only the latest position matters.
+void XFormWindow::OnMotion(const XMotionEvent& event) {
+  XEvent later;
+  XMotionEvent latest = event;
+  while (XCheckTypedWindowEvent(display_, Handle(), MotionNotify, &later))
+    latest = later.xmotion;
+  pointer_ = TPoint{latest.x, latest.y};
+  pointer_stale_ = false;
+  client_.PointerMoved(*pointer_);
+}
+
+void XFormWindow::OnCrossing(const XCrossingEvent& event) {
+  if (event.type == EnterNotify) {
+    pointer_ = TPoint{event.x, event.y};
+  } else {
+    pointer_.reset();
+  }
+  pointer_stale_ = false;
+}
+
+void XFormWindow::OnClientMessage(const XClientMessageEvent& event) {
+  if (event.message_type == XAtom("WM_PROTOCOLS") && event.format == 32 &&
+      static_cast<Atom>(event.data.l[0]) == XAtom("WM_DELETE_WINDOW")) {
+    client_.CloseRequested();
+  }
+}
+
+std::optional<TPoint> XFormWindow::PointerPosition() {
+  if (!mapped_ || minimized_)
+    return std::nullopt;
+  if (pointer_ && pointer_stale_) {
+    pointer_stale_ = false;
+    ::Window root = None;
+    ::Window child = None;
+    int root_x = 0, root_y = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    if (XQueryPointer(display_, Handle(), &root, &child, &root_x, &root_y, &x, &y, &mask)) {
+      pointer_ = TPoint{x, y};
+    } else {
+      pointer_.reset();
+    }
+  }
+  if (!pointer_ || pointer_->x < 0 || pointer_->y < 0 || pointer_->x >= client_width_ ||
+      pointer_->y >= client_height_)
+    return std::nullopt;
+  return pointer_;
+}
+
+void XFormWindow::EnsureBackBuffer() {
+  if (back_buffer_ && buffer_width_ == client_width_ && buffer_height_ == client_height_)
+    return;
+  canvas_.reset();
+  back_buffer_ =
+      UniquePixmap(display_, XCreatePixmap(display_, Handle(), static_cast<unsigned>(client_width_),
+                                           static_cast<unsigned>(client_height_),
+                                           static_cast<unsigned>(depth_)));
+  buffer_width_ = client_width_;
+  buffer_height_ = client_height_;
+  canvas_ = std::make_unique<XftCanvas>(display_, back_buffer_.Get(), visual_, colormap_, fonts_);
+}
+
+void XFormWindow::Paint() {
+  invalid_ = false;
+  if (client_width_ <= 0 || client_height_ <= 0)
+    return;
+  EnsureBackBuffer();
+  client_.PaintClient(*canvas_);
+  XCopyArea(display_, back_buffer_.Get(), Handle(), copy_gc_.Get(), 0, 0,
+            static_cast<unsigned>(client_width_), static_cast<unsigned>(client_height_), 0, 0);
+  RepaintNotice::Raise();
+  if (mapped_)
+    MarkPainted();
+  XFlush(display_);
+}
+
+// The first paint is announced on the window, for whoever waits for the
+// window to show its content.
+void XFormWindow::MarkPainted() {
+  if (++paint_count_ != 1)
+    return;
+  const long painted = 1;
+  XChangeProperty(display_, Handle(), XAtom("_HOVERPULSE_PAINTED"), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&painted), 1);
+}
+
+void XFormWindow::Invalidate() {
+  if (invalid_ || !mapped_)
+    return;
+  invalid_ = true;
+  XClearArea(display_, Handle(), 0, 0, 0, 0, True);
+}
+
+TPoint XFormWindow::TextExtent(const TFont& font, const std::string& text) {
+  const XftFontHandle& handle = fonts_.Get(font);
+  return {handle.TextWidth(text), handle.LineHeight()};
+}
+
+std::string XFormWindow::ServedFontFamily(const TFont& font) {
+  return fonts_.Get(font).Family();
+}
+
+int XFormWindow::ScreenPixelsPerInch() {
+  return platform::ScreenPixelsPerInch(display_);
+}
+
+std::unique_ptr<FormWindow> CreateFormWindow(FormWindowClient& client, const TRect& outer) {
+  return std::make_unique<XFormWindow>(client, outer);
+}
+
+}  // namespace platform

@@ -1,0 +1,172 @@
+#include "platform/x11/wm_properties.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "platform/x11/x_connection.h"
+
+namespace platform {
+namespace {
+
+// Frees what XGetWindowProperty returns.
+class PropertyData {
+ public:
+  PropertyData(Display* display, ::Window window, Atom property, Atom type) {
+    Atom actual_type = None;
+    int actual_format = 0;
+    unsigned long after = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual_type,
+                           &actual_format, &count_, &after, &data_) != Success) {
+      data_ = nullptr;
+      count_ = 0;
+    }
+    if (actual_format != 32)
+      count_ = 0;
+  }
+  ~PropertyData() {
+    if (data_ != nullptr)
+      XFree(data_);
+  }
+  PropertyData(const PropertyData&) = delete;
+  PropertyData& operator=(const PropertyData&) = delete;
+
+  // Format-32 items come back as longs.
+  unsigned long Count() const { return count_; }
+  long At(unsigned long index) const { return reinterpret_cast<const long*>(data_)[index]; }
+
+ private:
+  unsigned char* data_ = nullptr;
+  unsigned long count_ = 0;
+};
+
+void SetTextProperty(Display* display, ::Window window, const char* property, const char* type,
+                     const std::string& text) {
+  XChangeProperty(display, window, XAtom(property), XAtom(type), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()),
+                  static_cast<int>(text.size()));
+}
+
+bool IsAscii(const std::string& text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return false;
+  }
+  return true;
+}
+
+std::string HostName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (gethostname(name, sizeof name - 1) != 0)
+    return {};
+  return name;
+}
+
+}  // namespace
+
+void SetWindowTitle(Display* display, ::Window window, const std::string& utf8_title) {
+  const char* legacy_type = IsAscii(utf8_title) ? "STRING" : "UTF8_STRING";
+  SetTextProperty(display, window, "WM_NAME", legacy_type, utf8_title);
+  SetTextProperty(display, window, "WM_ICON_NAME", legacy_type, utf8_title);
+  SetTextProperty(display, window, "_NET_WM_NAME", "UTF8_STRING", utf8_title);
+  SetTextProperty(display, window, "_NET_WM_ICON_NAME", "UTF8_STRING", utf8_title);
+}
+
+void SetClientIdentity(Display* display, ::Window window) {
+  XClassHint class_hint{const_cast<char*>("hoverpulse"), const_cast<char*>("Hoverpulse")};
+  XSetClassHint(display, window, &class_hint);
+  SetTextProperty(display, window, "WM_CLIENT_MACHINE", "STRING", HostName());
+  const long pid = getpid();
+  XChangeProperty(display, window, XAtom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  Atom delete_window = XAtom("WM_DELETE_WINDOW");
+  XSetWMProtocols(display, window, &delete_window, 1);
+  XWMHints hints{};
+  hints.flags = InputHint | StateHint;
+  hints.input = True;
+  hints.initial_state = NormalState;
+  XSetWMHints(display, window, &hints);
+}
+
+void SetWindowIcon(Display* display, ::Window window, int width, int height,
+                   const std::vector<std::uint32_t>& pixels) {
+  std::vector<long> data;
+  data.reserve(pixels.size() + 2);
+  data.push_back(width);
+  data.push_back(height);
+  for (std::uint32_t pixel : pixels)
+    data.push_back(static_cast<long>(pixel));
+  XChangeProperty(display, window, XAtom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(data.data()),
+                  static_cast<int>(data.size()));
+}
+
+void SetPlacementHints(Display* display, ::Window window, int x, int y, int width, int height) {
+  XSizeHints hints{};
+  hints.flags = USPosition | PPosition | USSize | PSize | PWinGravity;
+  hints.x = x;
+  hints.y = y;
+  hints.width = width;
+  hints.height = height;
+  hints.win_gravity = NorthWestGravity;
+  XSetWMNormalHints(display, window, &hints);
+}
+
+bool WindowManagerRunning(Display* display) {
+  const PropertyData check(display, DefaultRootWindow(display), XAtom("_NET_SUPPORTING_WM_CHECK"),
+                           XA_WINDOW);
+  return check.Count() > 0;
+}
+
+void RequestFrameExtents(Display* display, ::Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XAtom("_NET_REQUEST_FRAME_EXTENTS");
+  event.xclient.format = 32;
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+std::optional<FrameExtents> ReadFrameExtents(Display* display, ::Window window) {
+  const PropertyData extents(display, window, XAtom("_NET_FRAME_EXTENTS"), XA_CARDINAL);
+  if (extents.Count() < 4)
+    return std::nullopt;
+  return FrameExtents{static_cast<int>(extents.At(0)), static_cast<int>(extents.At(1)),
+                      static_cast<int>(extents.At(2)), static_cast<int>(extents.At(3))};
+}
+
+bool ReadMinimized(Display* display, ::Window window) {
+  const Atom wm_state = XAtom("WM_STATE");
+  const PropertyData state(display, window, wm_state, wm_state);
+  if (state.Count() > 0 && state.At(0) == IconicState)
+    return true;
+  const PropertyData net_state(display, window, XAtom("_NET_WM_STATE"), XA_ATOM);
+  const auto hidden = static_cast<long>(XAtom("_NET_WM_STATE_HIDDEN"));
+  for (unsigned long i = 0; i < net_state.Count(); ++i) {
+    if (net_state.At(i) == hidden)
+      return true;
+  }
+  return false;
+}
+
+::Window TopLevelAncestor(Display* display, ::Window window) {
+  ::Window current = window;
+  while (true) {
+    ::Window root = None;
+    ::Window parent = None;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, current, &root, &parent, &children, &count) == 0)
+      return current;
+    if (children != nullptr)
+      XFree(children);
+    if (parent == root || parent == None)
+      return current;
+    current = parent;
+  }
+}
+
+}  // namespace platform

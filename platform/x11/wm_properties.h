@@ -1,0 +1,46 @@
+#pragma once
+
+// The properties a top-level window tells the window manager about itself,
+// and those the window manager sets on it.
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct FrameExtents {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+  bool operator==(const FrameExtents&) const = default;
+};
+
+// WM_NAME, _NET_WM_NAME and the icon names.
+void SetWindowTitle(Display* display, ::Window window, const std::string& utf8_title);
+// WM_CLASS, WM_CLIENT_MACHINE, _NET_WM_PID, WM_PROTOCOLS (WM_DELETE_WINDOW) and WM_HINTS.
+void SetClientIdentity(Display* display, ::Window window);
+// _NET_WM_ICON from 0xAARRGGBB pixels.
+void SetWindowIcon(Display* display, ::Window window, int width, int height,
+                   const std::vector<std::uint32_t>& pixels);
+// WM_NORMAL_HINTS: the program's own position and size, placed by the frame's
+// top-left corner.
+void SetPlacementHints(Display* display, ::Window window, int x, int y, int width, int height);
+
+bool WindowManagerRunning(Display* display);
+// Asks the window manager to set _NET_FRAME_EXTENTS on a window it has not
+// mapped yet.
+void RequestFrameExtents(Display* display, ::Window window);
+std::optional<FrameExtents> ReadFrameExtents(Display* display, ::Window window);
+// WM_STATE Iconic, or _NET_WM_STATE holding _NET_WM_STATE_HIDDEN.
+bool ReadMinimized(Display* display, ::Window window);
+
+// The top-level window that holds `window`: its window-manager frame, or
+// itself when unmanaged.
+::Window TopLevelAncestor(Display* display, ::Window window);
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+
+// The program's single connection to the X server.
+
+#include <X11/Xlib.h>
+
+namespace platform {
+
+// Opens the connection named by DISPLAY on first use, with the error
+// handlers of x_errors.h installed. When it cannot be opened the program ends
+// with 'hoverpulse: cannot open display ":N"' on stderr and exit status 1.
+Display* XDisplay();
+int XScreen();
+::Window XRoot();
+
+// The atom of that name, interned once per connection.
+Atom XAtom(const char* name);
+
+// Closes the connection (if open); a later XDisplay() opens a new one.
+void CloseXDisplay();
+
+}  // namespace platform
