@@ -9,14 +9,14 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/x11/x_event_source.h"
-#include "tests/platform_core/core_fixture.h"
+#include "tests/platform/x11/x_loop_fixture.h"
 
 namespace coretest {
 namespace {
 
 // Windows of the program's own connection, and client messages posted to
 // them through the server, so that they come back as real events.
-class EventLoopTest : public CoreTest {
+class EventLoopTest : public XLoopTest {
  protected:
   EventLoopTest() : display_(platform::XDisplay()) {}
   ~EventLoopTest() override {

@@ -8,12 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <optional>
 
 #include "platform/core/event_loop.h"
-#include "platform/x11/x_connection.h"
-#include "platform/x11/x_event_source.h"
-#include "tests/support/x_session.h"
 
 namespace coretest {
 
@@ -48,21 +44,15 @@ class Watchdog {
   }
 };
 
-// A private X server for the program's connection (platform::XDisplay()),
-// closed again before the server stops. The loop outlives each test, so what
-// a test leaves in it is cleared, for the tests after it in the same process.
-class CoreTest : public ::testing::Test {
+// The program's event loop, with no window system. The loop outlives each
+// test, so what a test leaves in it is cleared, for the tests after it in the
+// same process.
+class LoopTest : public ::testing::Test {
  protected:
-  explicit CoreTest(bool window_manager = false)
-      : session_({.dpi = 96, .window_manager = window_manager}) {
-    session_.ExportDisplay();
-  }
-  ~CoreTest() override {
+  ~LoopTest() override {
     Loop().ClearQuit();
     Loop().SetExceptionHandler(nullptr);
-    platform::SetEventFilter(nullptr);
     EXPECT_EQ(Loop().TimerCount(), 0u) << "a timer outlived the test";
-    platform::CloseXDisplay();
   }
 
   platform::EventLoop& Loop() { return platform::EventLoop::Instance(); }
@@ -91,7 +81,6 @@ class CoreTest : public ::testing::Test {
   }
 
   Watchdog watchdog_{120s};
-  testsupport::XSession session_;
 };
 
 }  // namespace coretest

@@ -11,14 +11,14 @@
 #include <thread>
 
 #include "platform/core/exceptions.h"
-#include "tests/platform_core/core_fixture.h"
+#include "tests/platform/x11/x_loop_fixture.h"
 
 namespace coretest {
 namespace {
 
 using platform::TTimer;
 
-class TimerTest : public CoreTest {
+class TimerTest : public XLoopTest {
  protected:
   // A timer with a handler that counts its ticks, stopped until enabled.
   std::unique_ptr<TTimer> CountingTimer(unsigned interval_ms, int* ticks) {

@@ -24,7 +24,7 @@
 #include "platform/core/repaint_notice.h"
 #include "platform/drawing/device_context.h"
 #include "platform/x11/x_connection.h"
-#include "tests/graphics/pixel_checks.h"
+#include "tests/platform/drawing/pixel_checks.h"
 #include "tests/support/x_session.h"
 
 namespace {

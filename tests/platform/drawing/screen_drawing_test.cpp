@@ -15,7 +15,7 @@
 #include "platform/drawing/gdiplus_objects.h"
 #include "platform/drawing/screen_dc.h"
 #include "platform/x11/x_connection.h"
-#include "tests/graphics/pixel_checks.h"
+#include "tests/platform/drawing/pixel_checks.h"
 #include "tests/support/x_session.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform_ui/ui_fixture.h"
+#include "tests/platform/ui/ui_fixture.h"
 
 namespace {
 

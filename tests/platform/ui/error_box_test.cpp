@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform_core/core_fixture.h"
+#include "tests/platform/x11/x_loop_fixture.h"
 
 namespace coretest {
 namespace {
@@ -21,9 +21,9 @@ constexpr auto kRescueAfter = 30s;
 
 // The box runs its own modal loop, so the test acts from a timer inside it,
 // through its own connection, as the user would.
-class ErrorBoxTest : public CoreTest {
+class ErrorBoxTest : public XLoopTest {
  protected:
-  ErrorBoxTest() : CoreTest(/*window_manager=*/true), test_display_(session_.Connection()) {}
+  ErrorBoxTest() : XLoopTest(/*window_manager=*/true), test_display_(session_.Connection()) {}
 
   struct Box {
     ::Window window = None;

@@ -1,5 +1,5 @@
 // gtest goes before the X headers, whose macros clash with its names.
-#include "tests/platform_ui/ui_fixture.h"
+#include "tests/platform/ui/ui_fixture.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -1,4 +1,4 @@
-#include "tests/platform_ui/ui_fixture.h"
+#include "tests/platform/ui/ui_fixture.h"
 
 #include <X11/Xlib.h>
 

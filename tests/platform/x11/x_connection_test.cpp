@@ -5,7 +5,7 @@
 #include <X11/Xft/Xft.h>
 
 #include "platform/x11/x_errors.h"
-#include "tests/platform_core/core_fixture.h"
+#include "tests/platform/x11/x_loop_fixture.h"
 
 // libXrender's own list of the connections it has looked at, one record each,
 // as its private header lays it out.
@@ -51,7 +51,7 @@ void MeasureText(Display* display) {
   XftFontClose(display, font);
 }
 
-using XConnectionTest = CoreTest;
+using XConnectionTest = XLoopTest;
 
 // A connection freed leaves its address to the next one, which would take
 // over a stale record, with opcodes read from freed memory.

@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "tests/platform_core/core_fixture.h"
+#include "tests/platform/x11/x_loop_fixture.h"
 #include "tests/support/child_process.h"
 
 namespace coretest {
 namespace {
 
-class XErrorsTest : public CoreTest {
+class XErrorsTest : public XLoopTest {
  protected:
   XErrorsTest() : display_(platform::XDisplay()) {}
 
