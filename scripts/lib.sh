@@ -12,10 +12,13 @@ BUILD_PACKAGES=(
   libx11-dev libxrender-dev libxft-dev libfontconfig-dev libxfixes-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+# Needed to build the Debian package (scripts/package) and to check it.
+PACKAGING_PACKAGES=(dpkg-dev file librsvg2-bin appstream lintian man-db)
 # Needed to run the program and its tests on a virtual display.
 RUNTIME_PACKAGES=(
   xvfb openbox x11-utils x11-xserver-utils libxtst-dev fonts-wine fonts-dejavu-core
   desktop-file-utils imagemagick xcompmgr
+  "${PACKAGING_PACKAGES[@]}"
 )
 
 log() { printf 'hoverpulse: %s\n' "$*" >&2; }
