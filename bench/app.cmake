@@ -31,3 +31,9 @@ if(TARGET test_support AND TARGET hoverpulse)
   target_compile_definitions(app_soak PRIVATE HOVERPULSE_EXECUTABLE="$<TARGET_FILE:hoverpulse>")
   add_dependencies(app_soak hoverpulse)
 endif()
+
+# The floor the program is measured against: the same window and pulse on
+# bare Xlib, Xft and XRender (scripts/bench runs both side by side).
+pkg_check_modules(REFERENCE_XLIBS REQUIRED IMPORTED_TARGET x11 xrender xft freetype2)
+add_executable(xlib_reference ${CMAKE_CURRENT_LIST_DIR}/xlib_reference.cpp)
+target_link_libraries(xlib_reference PRIVATE PkgConfig::REFERENCE_XLIBS)
