@@ -37,13 +37,23 @@ class TimerView : public pulse::PulseTimer {
   platform::TTimer& timer_;
 };
 
+// The pulse's offsets were made for one frame: 4 pixels wide at the sides
+// and 23 from its outer top edge to the client area. The position the pulse
+// reads is that frame's corner, whatever frame the window manager draws, so
+// the outlines surround the label on every desktop.
+constexpr int kDesignedFrameLeft = 4;
+constexpr int kDesignedFrameTop = 23;
+
 // The window and the screen drawing objects, as the pulse asks for them.
 class FormPulseHost : public pulse::PulseHost {
  public:
   explicit FormPulseHost(TForm1& form) : form_(form) {}
   void SetPenColor(pulse::ARGB color) override { overlay::SetPulseColor(PulsePen, color); }
   void RepaintWindow() override { form_.Repaint(); }
-  pulse::WindowPosition GetWindowPosition() override { return {form_.Left(), form_.Top()}; }
+  pulse::WindowPosition GetWindowPosition() override {
+    const platform::TPoint client = form_.ClientOrigin();
+    return {client.x - kDesignedFrameLeft, client.y - kDesignedFrameTop};
+  }
   void DrawRectangle(float x, float y, float width, float height) override {
     overlay::DrawPulseRectangle(ScreenGraphics, PulsePen, x, y, width, height);
   }

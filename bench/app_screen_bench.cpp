@@ -38,9 +38,9 @@ int StepOf(Seen seen) {
 class TickWatch {
  public:
   TickWatch(AppSession& app, e2e::Point label) {
-    const e2e::Point outer = app.Outer();
+    const e2e::Point client = app.ClientOrigin();
     observer_ = std::make_unique<PulseObserver>(
-        app.X(), [outer] { return outer; }, e2e::Watch{label});
+        app.X(), [client] { return client; }, e2e::Watch{label});
   }
   void TakeReference() { observer_->TakeReference(); }
 

@@ -25,10 +25,10 @@ constexpr double kCycleSeconds = 6 * 0.128;
 constexpr std::uint64_t kGrowthToleranceKb = 128;
 
 struct Label {
-  Label(e2e::AppSession& app, e2e::Point at, e2e::Point outer)
+  Label(e2e::AppSession& app, e2e::Point at, e2e::Point client)
       : at(at),
         observer(
-            app.X(), [outer] { return outer; }, e2e::Watch{at}) {}
+            app.X(), [client] { return client; }, e2e::Watch{at}) {}
   e2e::Point at;
   e2e::PulseObserver observer;
   Seen last = Seen::kNothing;
@@ -48,9 +48,9 @@ int main(int argc, char** argv) {
   e2e::AppSession app;
   const pid_t pid = app.Program().Pid();
   app.HoverNothing();
-  const e2e::Point outer = app.Outer();
-  Label label1(app, e2e::kLabel1, outer);
-  Label label2(app, e2e::kLabel2, outer);
+  const e2e::Point client = app.ClientOrigin();
+  Label label1(app, e2e::kLabel1, client);
+  Label label2(app, e2e::kLabel2, client);
   std::this_thread::sleep_for(300ms);
   label1.observer.TakeReference();
   label2.observer.TakeReference();

@@ -136,6 +136,10 @@ void TForm::WindowBoundsChanged(const TRect& outer) {
   StoreBounds(outer.left, outer.top, outer.Width(), outer.Height());
 }
 
+void TForm::ClientOriginChanged(TPoint origin) {
+  client_origin_ = origin;
+}
+
 void TForm::CloseRequested() {
   Close();
 }

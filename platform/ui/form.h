@@ -25,6 +25,9 @@ class TForm : public TControl, private FormWindowClient {
   void SetBounds(int left, int top, int width, int height) override;
   int ClientWidth() const;
   int ClientHeight() const;
+  // The client area's top-left corner on the screen; while the window is
+  // minimised, that of its restored position.
+  TPoint ClientOrigin() const { return client_origin_; }
 
   // Every paint goes through an off-screen buffer whatever the setting; the
   // property is kept for programs that ask for it.
@@ -101,6 +104,7 @@ class TForm : public TControl, private FormWindowClient {
 
  private:
   void WindowBoundsChanged(const TRect& outer) override;
+  void ClientOriginChanged(TPoint origin) override;
   void ClientResized() override;
   void CloseRequested() override;
   void PaintClient(TCanvas& canvas) override;
@@ -122,6 +126,7 @@ class TForm : public TControl, private FormWindowClient {
   TControlScrollBar horz_scroll_bar_{TScrollBarKind::sbHorizontal};
   TControlScrollBar vert_scroll_bar_{TScrollBarKind::sbVertical};
   std::function<void()> close_handler_;
+  TPoint client_origin_;
   std::unique_ptr<FormWindow> window_;
 };
 

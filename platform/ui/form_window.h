@@ -29,6 +29,9 @@ class FormWindowClient {
  public:
   // The outer frame on the screen (while minimised, the restored one).
   virtual void WindowBoundsChanged(const TRect& outer) = 0;
+  // The client area's top-left corner on the screen (while minimised, the
+  // restored one), whatever frame surrounds it.
+  virtual void ClientOriginChanged(TPoint origin) = 0;
   virtual void ClientResized() = 0;
   // The user asked the window manager to close the window.
   virtual void CloseRequested() = 0;

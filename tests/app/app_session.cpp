@@ -64,6 +64,11 @@ testsupport::ScreenRect AppSession::ClientArea() {
   return testsupport::ClientAreaOnScreen(Connection(), client_);
 }
 
+Point AppSession::ClientOrigin() {
+  const auto area = ClientArea();
+  return {area.x, area.y};
+}
+
 Point AppSession::Outer() {
   const auto area = ClientArea();
   const Extents e = FrameExtents(Connection(), client_);
@@ -111,7 +116,7 @@ AppSession::LabelWatch AppSession::WatchLabels() {
 
 std::unique_ptr<PulseObserver> AppSession::Observe(Point label) {
   return std::make_unique<PulseObserver>(
-      session_, [this] { return Outer(); }, Watch{label});
+      session_, [this] { return ClientOrigin(); }, Watch{label});
 }
 
 }  // namespace e2e

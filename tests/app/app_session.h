@@ -28,9 +28,11 @@ class AppSession {
   testsupport::ChildProcess& Program() { return *program_; }
   ::Window Client() const { return client_; }
 
-  // The window's outer top-left corner (frame included) and its client area.
+  // The window's outer top-left corner (frame included), its client area,
+  // and that area's top-left corner.
   Point Outer();
   testsupport::ScreenRect ClientArea();
+  Point ClientOrigin();
 
   // Rests the pointer on the middle of a label, or on an empty part of the
   // window away from both labels.

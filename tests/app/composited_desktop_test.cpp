@@ -214,14 +214,14 @@ TEST(CompositedDesktop, MinimisedMidCycleTheRemainingStepsShowAndNothingIsLeft) 
   auto label1 = app.Observe(kLabel1);
   SettleClientArea(app);
   label1->TakeReference();
-  const Point outer = app.Outer();
+  const Point client = app.ClientOrigin();
   app.HoverLabel(kLabel1);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return label1->Look() == Seen::kStep2; }, 5s));
   app.Minimise();
 
   // The bottom edges of steps 3 to 5 lie on rows of their own; below them
   // all is the desktop.
-  const OutlinePixels largest = ExpectedOutline(outer, kLabel1, 5);
+  const OutlinePixels largest = ExpectedOutline(client, kLabel1, 5);
   const int column = (largest.left + largest.right) / 2;
   const int desktop_row = largest.bottom + 6;
   const auto strip = [&] {
@@ -234,7 +234,7 @@ TEST(CompositedDesktop, MinimisedMidCycleTheRemainingStepsShowAndNothingIsLeft) 
     const auto image = strip();
     const std::uint32_t desktop = image.At(column, desktop_row);
     for (int step = 3; step <= 5; ++step) {
-      const int row = ExpectedOutline(outer, kLabel1, step).bottom;
+      const int row = ExpectedOutline(client, kLabel1, step).bottom;
       shown[step] =
           shown[step] || WithinOne(image.At(column, row), Darkened(desktop, ExpectedAlpha(step)));
     }

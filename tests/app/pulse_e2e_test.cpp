@@ -213,7 +213,7 @@ TEST(PulseOnScreen, MinimisedMidCycleTheRemainingTicksLandAtTheRestoredPosition)
   auto label1 = app.Observe(kLabel1);
   std::this_thread::sleep_for(100ms);
   label1->TakeReference();
-  const Point outer = app.Outer();
+  const Point client = app.ClientOrigin();
   app.HoverLabel(kLabel1);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return label1->Look() == Seen::kStep2; }, 3s));
   app.Minimise();
@@ -221,14 +221,14 @@ TEST(PulseOnScreen, MinimisedMidCycleTheRemainingTicksLandAtTheRestoredPosition)
 
   // Steps 3 to 5 drew on the root where the window was, and nothing wiped them.
   for (int step = 3; step <= 5; ++step) {
-    const OutlinePixels o = ExpectedOutline(outer, kLabel1, step);
+    const OutlinePixels o = ExpectedOutline(client, kLabel1, step);
     const auto bottom = app.X().Capture(o.left, o.bottom, o.right - o.left + 1, 1);
     const int middle = (o.left + o.right) / 2;
     EXPECT_LT(bottom.At(middle, o.bottom) & 0xFF, 0xFFu) << "step " << step;
     EXPECT_LT(bottom.At(o.left, o.bottom) & 0xFF, 0xFFu) << "step " << step;
   }
   // And the first two were wiped by the window's repaints before it went.
-  const OutlinePixels first = ExpectedOutline(outer, kLabel1, 1);
+  const OutlinePixels first = ExpectedOutline(client, kLabel1, 1);
   const auto row = app.X().Capture(first.left + 3, first.bottom, 1, 1);
   EXPECT_EQ(row.At(first.left + 3, first.bottom), 0xFFFFFFu);
 }

@@ -8,17 +8,19 @@
 namespace e2e {
 namespace {
 
-// The designed cycle for a 31 by 13 label: size and edges measured from
-// (outer left + label left, outer top + label top).
+// The designed cycle for a 31 by 13 label: each outline's size and alpha.
+// Every outline of a cycle is centred on the label's centre less half a
+// pixel, whatever frame the window manager draws around the window.
 struct Designed {
   int width, height;
-  double left, top;
   int alpha;
 };
 constexpr Designed kCycle[] = {
-    {37, 16, +0.5, +21, 191}, {43, 18, -2.5, +20, 148}, {50, 21, -6, +18.5, 106},
-    {56, 23, -9, +17.5, 64},  {62, 26, -12, +16, 21},
+    {37, 16, 191}, {43, 18, 148}, {50, 21, 106}, {56, 23, 64}, {62, 26, 21},
 };
+constexpr double kLabelCentreX = 31 / 2.0;
+constexpr double kLabelCentreY = 13 / 2.0;
+constexpr double kCentreShift = -0.5;
 
 // Pixel centres on whole coordinates; an edge on a half pixel goes to the
 // pixel after it.
@@ -74,10 +76,12 @@ std::string Describe(const std::vector<Seen>& sequence) {
   return text;
 }
 
-OutlinePixels ExpectedOutline(Point outer, Point label, int step) {
+OutlinePixels ExpectedOutline(Point client, Point label, int step) {
   const Designed& d = kCycle[step - 1];
-  const double left = outer.x + label.x + d.left;
-  const double top = outer.y + label.y + d.top;
+  const double centre_x = client.x + label.x + kLabelCentreX + kCentreShift;
+  const double centre_y = client.y + label.y + kLabelCentreY + kCentreShift;
+  const double left = centre_x - d.width / 2.0;
+  const double top = centre_y - d.height / 2.0;
   return {PixelOf(left), PixelOf(top), PixelOf(left + d.width), PixelOf(top + d.height)};
 }
 
@@ -85,25 +89,25 @@ int ExpectedAlpha(int step) {
   return kCycle[step - 1].alpha;
 }
 
-PulseObserver::PulseObserver(testsupport::XSession& session, std::function<Point()> outer,
+PulseObserver::PulseObserver(testsupport::XSession& session, std::function<Point()> client,
                              Watch watch)
-    : session_(session), outer_(std::move(outer)), watch_(watch) {}
+    : session_(session), client_(std::move(client)), watch_(watch) {}
 
-testsupport::Image PulseObserver::CaptureArea(Point outer) const {
-  const OutlinePixels largest = ExpectedOutline(outer, watch_.label, 5);
+testsupport::Image PulseObserver::CaptureArea(Point client) const {
+  const OutlinePixels largest = ExpectedOutline(client, watch_.label, 5);
   return session_.Capture(largest.left - kMargin, largest.top - kMargin,
                           largest.right - largest.left + 1 + 2 * kMargin,
                           largest.bottom - largest.top + 1 + 2 * kMargin);
 }
 
 void PulseObserver::TakeReference() {
-  reference_outer_ = outer_();
-  reference_ = CaptureArea(reference_outer_);
+  reference_client_ = client_();
+  reference_ = CaptureArea(reference_client_);
 }
 
-bool PulseObserver::Matches(const testsupport::Image& now, Point outer, int step,
+bool PulseObserver::Matches(const testsupport::Image& now, Point client, int step,
                             std::string* why) const {
-  const OutlinePixels o = ExpectedOutline(outer, watch_.label, step);
+  const OutlinePixels o = ExpectedOutline(client, watch_.label, step);
   const int alpha = ExpectedAlpha(step);
   for (int y = now.y; y < now.y + now.height; ++y) {
     for (int x = now.x; x < now.x + now.width; ++x) {
@@ -111,7 +115,7 @@ bool PulseObserver::Matches(const testsupport::Image& now, Point outer, int step
       const bool on_edge =
           inside_box && (x == o.left || x == o.right || y == o.top || y == o.bottom);
       const std::uint32_t under =
-          reference_.At(x - outer.x + reference_outer_.x, y - outer.y + reference_outer_.y);
+          reference_.At(x - client.x + reference_client_.x, y - client.y + reference_client_.y);
       const std::uint32_t want = on_edge ? Blend(under, alpha) : under;
       if (!Near(now.At(x, y), want)) {
         if (why != nullptr) {
@@ -128,14 +132,14 @@ bool PulseObserver::Matches(const testsupport::Image& now, Point outer, int step
 Seen PulseObserver::Look(std::string* mismatch) {
   // The watched area lies inside the client area, so what lies under the
   // pulse moves with the window and the reference holds wherever it is.
-  const Point outer = outer_();
-  const testsupport::Image now = CaptureArea(outer);
+  const Point client = client_();
+  const testsupport::Image now = CaptureArea(client);
   if (now.pixels == reference_.pixels)
     return Seen::kNothing;
   std::string closest;
   for (int step = 1; step <= 5; ++step) {
     std::string why;
-    if (Matches(now, outer, step, &why))
+    if (Matches(now, client, step, &why))
       return StepSeen(step);
     if (closest.empty() || why.size() < closest.size())
       closest = why;

@@ -28,12 +28,12 @@ inline Seen StepSeen(int step) {
   return static_cast<Seen>(step);
 }
 
-// The columns and rows a step's outline covers, for a label whose client
-// position, seen from the window's outer corner `outer`, is `label`.
+// The columns and rows a step's outline covers, for a label at `label` in a
+// client area whose top-left corner lies at `client` on the screen.
 struct OutlinePixels {
   int left, top, right, bottom;  // inclusive
 };
-OutlinePixels ExpectedOutline(Point outer, Point label, int step);
+OutlinePixels ExpectedOutline(Point client, Point label, int step);
 int ExpectedAlpha(int step);
 
 // The area watched for one label: wide enough for its largest outline.
@@ -43,22 +43,23 @@ struct Watch {
 
 class PulseObserver {
  public:
-  // `outer` gives the window's outer top-left corner at the moment asked.
-  PulseObserver(testsupport::XSession& session, std::function<Point()> outer, Watch watch);
+  // `client` gives the client area's top-left corner on the screen at the
+  // moment asked.
+  PulseObserver(testsupport::XSession& session, std::function<Point()> client, Watch watch);
 
   // Takes the pulse-free picture the later captures are compared with.
   void TakeReference();
   Seen Look(std::string* mismatch = nullptr);
 
  private:
-  testsupport::Image CaptureArea(Point outer) const;
-  bool Matches(const testsupport::Image& now, Point outer, int step, std::string* why) const;
+  testsupport::Image CaptureArea(Point client) const;
+  bool Matches(const testsupport::Image& now, Point client, int step, std::string* why) const;
 
   testsupport::XSession& session_;
-  std::function<Point()> outer_;
+  std::function<Point()> client_;
   Watch watch_;
   testsupport::Image reference_;
-  Point reference_outer_;
+  Point reference_client_;
 };
 
 // A run of identical sightings.

@@ -172,13 +172,14 @@ TEST(RandomWalk, EveryCycleEndsAndAllStopsOnceThePointerRestsElsewhere) {
   e2e::AppSession app;
   app.HoverNothing();
   const Point outer = app.Outer();
+  const Point origin = app.ClientOrigin();
   const auto client = app.ClientArea();
   // The window stays put, so the observers need not ask where it is.
   std::vector<std::unique_ptr<e2e::PulseObserver>> observers;
   std::vector<Area> labels;
   for (Point label : {e2e::kLabel1, e2e::kLabel2}) {
     observers.push_back(std::make_unique<e2e::PulseObserver>(
-        app.X(), [outer] { return outer; }, e2e::Watch{label}));
+        app.X(), [origin] { return origin; }, e2e::Watch{label}));
     labels.push_back({client.x + label.x, client.y + label.y,
                       client.x + label.x + e2e::kLabelWidth - 1,
                       client.y + label.y + e2e::kLabelHeight - 1});

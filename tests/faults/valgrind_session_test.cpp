@@ -60,19 +60,17 @@ TEST(Memcheck, PulseSessionHasNoErrorsAndNoLeaks) {
       },
       60s));
   std::this_thread::sleep_for(2s);
-  const auto extents = testsupport::ReadCardinalProperty(display, *window, "_NET_FRAME_EXTENTS");
   const auto client = testsupport::ClientAreaOnScreen(display, *window);
-  const Point outer{client.x - static_cast<int>(extents[0]),
-                    client.y - static_cast<int>(extents[2])};
+  const Point origin{client.x, client.y};
   auto move_to = [&](int x, int y) { session.MovePointer(client.x + x, client.y + y); };
   auto hover = [&](Point label) {
     move_to(label.x + e2e::kLabelWidth / 2, label.y + e2e::kLabelHeight / 2);
   };
   move_to(90, client.height - 8);
   e2e::PulseObserver label1(
-      session, [outer] { return outer; }, e2e::Watch{e2e::kLabel1});
+      session, [origin] { return origin; }, e2e::Watch{e2e::kLabel1});
   e2e::PulseObserver label2(
-      session, [outer] { return outer; }, e2e::Watch{e2e::kLabel2});
+      session, [origin] { return origin; }, e2e::Watch{e2e::kLabel2});
   std::this_thread::sleep_for(500ms);
   label1.TakeReference();
   label2.TakeReference();

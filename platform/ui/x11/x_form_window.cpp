@@ -252,6 +252,7 @@ void XFormWindow::RefreshPosition() {
 void XFormWindow::ReportOuterBounds() {
   if (minimized_)
     return;
+  client_.ClientOriginChanged({client_x_, client_y_});
   client_.WindowBoundsChanged(TRect::FromSize(client_x_ - extents_.left, client_y_ - extents_.top,
                                               client_width_ + extents_.left + extents_.right,
                                               client_height_ + extents_.top + extents_.bottom));
