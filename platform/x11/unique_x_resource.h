@@ -33,6 +33,9 @@ class UniqueXResource {
       Free(display_, id_);
     id_ = None;
   }
+  // Lets go of a resource that has gone already (a window destroyed by
+  // another client, or with its parent).
+  XID Release() { return std::exchange(id_, None); }
 
  private:
   Display* display_ = nullptr;

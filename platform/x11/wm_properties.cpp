@@ -114,6 +114,46 @@ void SetPlacementHints(Display* display, ::Window window, int x, int y, int widt
   XSetWMNormalHints(display, window, &hints);
 }
 
+void SetFixedPlacementHints(Display* display, ::Window window, int x, int y, int width,
+                            int height) {
+  XSizeHints hints{};
+  hints.flags = USPosition | PPosition | PSize | PMinSize | PMaxSize;
+  hints.x = x;
+  hints.y = y;
+  hints.width = hints.min_width = hints.max_width = width;
+  hints.height = hints.min_height = hints.max_height = height;
+  XSetWMNormalHints(display, window, &hints);
+}
+
+void SetTransientFor(Display* display, ::Window window, ::Window owner) {
+  XSetTransientForHint(display, window, owner);
+}
+
+void SetWindowType(Display* display, ::Window window, const char* type) {
+  const Atom atom = XAtom(type);
+  XChangeProperty(display, window, XAtom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&atom), 1);
+}
+
+void SetInitialWindowState(Display* display, ::Window window, const char* state) {
+  const Atom atom = XAtom(state);
+  XChangeProperty(display, window, XAtom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&atom), 1);
+}
+
+void SetMoveAndCloseOnly(Display* display, ::Window window) {
+  enum : long { kFunctionsAndDecorations = 3, kMove = 4, kClose = 32, kBorderTitleMenu = 26 };
+  const long hints[5] = {kFunctionsAndDecorations, kMove | kClose, kBorderTitleMenu, 0, 0};
+  const Atom motif_hints = XAtom("_MOTIF_WM_HINTS");
+  XChangeProperty(display, window, motif_hints, motif_hints, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(hints), 5);
+}
+
+void SetUtf8Property(Display* display, ::Window window, const char* property,
+                     const std::string& value) {
+  SetTextProperty(display, window, property, "UTF8_STRING", value);
+}
+
 bool WindowManagerRunning(Display* display) {
   const PropertyData check(display, DefaultRootWindow(display), XAtom("_NET_SUPPORTING_WM_CHECK"),
                            XA_WINDOW);

@@ -30,6 +30,22 @@ void SetWindowIcon(Display* display, ::Window window, int width, int height,
 // WM_NORMAL_HINTS: the program's own position and size, placed by the frame's
 // top-left corner.
 void SetPlacementHints(Display* display, ::Window window, int x, int y, int width, int height);
+// WM_NORMAL_HINTS for a window of one size only, placed where the program
+// puts it.
+void SetFixedPlacementHints(Display* display, ::Window window, int x, int y, int width, int height);
+// WM_TRANSIENT_FOR: the window it stays over.
+void SetTransientFor(Display* display, ::Window window, ::Window owner);
+// _NET_WM_WINDOW_TYPE, by the type's atom name ("_NET_WM_WINDOW_TYPE_DIALOG").
+void SetWindowType(Display* display, ::Window window, const char* type);
+// _NET_WM_STATE holding one state atom ("_NET_WM_STATE_MODAL"), set before the
+// window is first mapped.
+void SetInitialWindowState(Display* display, ::Window window, const char* state);
+// _MOTIF_WM_HINTS: border, title and window menu, and only moving and closing
+// offered: no resizing, maximising or minimising.
+void SetMoveAndCloseOnly(Display* display, ::Window window);
+// A UTF8_STRING property of the program's own.
+void SetUtf8Property(Display* display, ::Window window, const char* property,
+                     const std::string& value);
 
 bool WindowManagerRunning(Display* display);
 // Asks the window manager to set _NET_FRAME_EXTENTS on a window it has not
