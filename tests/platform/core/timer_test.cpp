@@ -8,17 +8,19 @@
 #include <unistd.h>
 
 #include <memory>
+#include <ostream>
+#include <string>
 #include <thread>
 
 #include "platform/core/exceptions.h"
-#include "tests/platform/x11/x_loop_fixture.h"
+#include "tests/platform/core/loop_fixture.h"
 
 namespace coretest {
 namespace {
 
 using platform::TTimer;
 
-class TimerTest : public XLoopTest {
+class TimerTest : public LoopTest {
  protected:
   // A timer with a handler that counts its ticks, stopped until enabled.
   std::unique_ptr<TTimer> CountingTimer(unsigned interval_ms, int* ticks) {
@@ -129,6 +131,9 @@ struct RunCondition {
   unsigned interval_ms;
   bool has_handler;
   bool runs;
+
+  // The case's name in test listings, rather than its bytes.
+  friend void PrintTo(const RunCondition& c, std::ostream* os) { *os << c.name; }
 };
 
 class TimerRunCondition : public TimerTest, public ::testing::WithParamInterface<RunCondition> {};
@@ -187,7 +192,6 @@ TEST_F(TimerTest, FailedStartThrowsAndStillReadsEnabled) {
   // call, and the lowered limit would refuse it.
   timer->SetEnabled(true);
   timer->SetEnabled(false);
-  platform::XDisplay();
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   rlimit lowered = saved;

@@ -4,6 +4,7 @@
 
 #include <X11/Xproto.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/platform/x11/x_loop_fixture.h"
@@ -91,6 +92,9 @@ struct NoDisplayCase {
   const char* name;
   const char* display;  // nullptr: unset
   const char* message;
+
+  // The case's name in test listings, rather than its bytes.
+  friend void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
