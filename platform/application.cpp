@@ -110,17 +110,16 @@ bool TApplication::Terminated() const {
 
 void TApplication::Idle() {
   TControl* under_pointer = nullptr;
-  bool captured = false;
+  const TControl* capture = nullptr;
   for (TForm* form : forms_) {
     if (!form->Showing())
       continue;
-    if (TControl* control = form->ControlAtPointer()) {
-      under_pointer = control;
-      captured = form->MouseCaptured();
-      break;
-    }
+    if (capture == nullptr)
+      capture = form->CaptureControl();
+    if (under_pointer == nullptr)
+      under_pointer = form->ControlAtPointer();
   }
-  const HoverChange change = hover_.Update(under_pointer, captured);
+  const HoverChange change = hover_.Update(under_pointer, capture);
   if (change.left != nullptr)
     Guarded([&] { change.left->MouseLeave(); });
   // A leave handler may have destroyed the control just entered.

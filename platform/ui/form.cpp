@@ -111,6 +111,22 @@ bool TForm::MouseCaptured() const {
   return window_->Captured();
 }
 
+TControl* TForm::CaptureControl() const {
+  if (!window_->Captured() || capture_alive_.expired())
+    return nullptr;
+  return capture_control_;
+}
+
+void TForm::CaptureBegan(TPoint client_point) {
+  capture_control_ = ControlAt(client_point);
+  capture_alive_ = capture_control_->Alive();
+}
+
+void TForm::CaptureEnded() {
+  capture_control_ = nullptr;
+  capture_alive_.reset();
+}
+
 void TForm::ScrollBy(int dx, int dy) {
   scrolling_ = true;
   for (std::size_t i = 0; i < ControlCount(); ++i) {

@@ -79,6 +79,9 @@ class TForm : public TControl, private FormWindowClient {
   TControl* ControlAt(TPoint client_point);
   // Whether a mouse button pressed on the window is still held.
   bool MouseCaptured() const;
+  // The control the held button was pressed on (the form itself for its
+  // background), or null when no button is held or that control is gone.
+  TControl* CaptureControl() const;
 
   // Moves the controls by (dx, dy) pixels.
   void ScrollBy(int dx, int dy);
@@ -111,6 +114,8 @@ class TForm : public TControl, private FormWindowClient {
   void PointerPressed(PointerButton button, TPoint client_point) override;
   void PointerReleased(PointerButton button) override;
   void PointerMoved(TPoint client_point) override;
+  void CaptureBegan(TPoint client_point) override;
+  void CaptureEnded() override;
 
   void ScaleToScreen();
   void UpdateScrollBars();
@@ -126,6 +131,8 @@ class TForm : public TControl, private FormWindowClient {
   TControlScrollBar horz_scroll_bar_{TScrollBarKind::sbHorizontal};
   TControlScrollBar vert_scroll_bar_{TScrollBarKind::sbVertical};
   std::function<void()> close_handler_;
+  TControl* capture_control_ = nullptr;
+  std::weak_ptr<const void> capture_alive_;
   TPoint client_origin_;
   std::unique_ptr<FormWindow> window_;
 };

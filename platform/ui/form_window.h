@@ -37,7 +37,13 @@ class FormWindowClient {
   virtual void CloseRequested() = 0;
   virtual void PaintClient(TCanvas& canvas) = 0;
   virtual void PointerPressed(PointerButton button, TPoint client_point) = 0;
+  // Also raised for a button whose release went elsewhere (the window was
+  // unmapped, another client took the pointer), once that is known.
   virtual void PointerReleased(PointerButton button) = 0;
+  // The first held button went down at `client_point`; the mouse is captured
+  // until CaptureEnded.
+  virtual void CaptureBegan(TPoint client_point) = 0;
+  virtual void CaptureEnded() = 0;
   virtual void PointerMoved(TPoint client_point) = 0;
 
  protected:
@@ -77,7 +83,8 @@ class FormWindow {
   // Where the pointer lies on the visible client area, as the window's own
   // crossing and motion events tell; nullopt when it is not there.
   virtual std::optional<TPoint> PointerPosition() = 0;
-  // Whether a mouse button pressed on the window is still held.
+  // Whether a mouse button pressed on the window is still held: false once
+  // the button is up, whether or not its release reached the window.
   virtual bool Captured() const = 0;
 };
 

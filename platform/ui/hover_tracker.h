@@ -16,10 +16,10 @@ struct HoverChange {
 class HoverTracker {
  public:
   // Records `under_pointer` (null for none). When it differs from the last
-  // one, the last one is left and the new one entered; while the mouse is
-  // captured the new one is recorded without an enter, and none follows
-  // later for that stay.
-  HoverChange Update(TControl* under_pointer, bool captured);
+  // one, the last one is left and the new one entered; while another control
+  // holds the mouse capture (`capture`, null for none) the new one is
+  // recorded without an enter, and none follows later for that stay.
+  HoverChange Update(TControl* under_pointer, const TControl* capture);
   // Null once the control has been destroyed: it gets no leave.
   TControl* Current() const { return alive_.expired() ? nullptr : current_; }
 

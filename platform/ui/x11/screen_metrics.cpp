@@ -1,11 +1,20 @@
 #include "platform/ui/x11/screen_metrics.h"
 
+#include <X11/Xatom.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
 namespace platform {
 namespace {
+
+// What desktops assume when they set nothing; a screen's reported size is
+// too often not what its desktop meant.
+constexpr int kDefaultDpi = 96;
+// Values outside this range are taken as a mistake and ignored.
+constexpr double kLowestDpi = 24;
+constexpr double kHighestDpi = 960;
 
 std::string_view Trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -29,22 +38,34 @@ std::optional<int> XftDpiFromResources(std::string_view resources) {
     const std::string value(Trim(line.substr(colon + 1)));
     char* parsed_end = nullptr;
     const double number = std::strtod(value.c_str(), &parsed_end);
-    if (parsed_end != value.c_str() && number > 0)
+    if (parsed_end != value.c_str() && number >= kLowestDpi && number <= kHighestDpi)
       dpi = static_cast<int>(std::lround(number));
   }
   return dpi;
 }
 
+// The root window's RESOURCE_MANAGER as it stands now (Xlib's copy is the one
+// from when the connection was opened).
+std::string ResourceManagerText(Display* display) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  constexpr long kMaxLongs = 1 << 18;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, 0, kMaxLongs,
+                         False, XA_STRING, &type, &format, &count, &after, &data) != Success)
+    return {};
+  std::string text;
+  if (data != nullptr && format == 8)
+    text.assign(reinterpret_cast<const char*>(data), count);
+  if (data != nullptr)
+    XFree(data);
+  return text;
+}
+
 int ScreenPixelsPerInch(Display* display) {
-  if (const char* resources = XResourceManagerString(display)) {
-    if (const auto dpi = XftDpiFromResources(resources))
-      return *dpi;
-  }
-  const int screen = DefaultScreen(display);
-  const int millimetres = DisplayWidthMM(display, screen);
-  if (millimetres <= 0)
-    return 96;
-  return static_cast<int>(std::lround(DisplayWidth(display, screen) * 25.4 / millimetres));
+  return XftDpiFromResources(ResourceManagerText(display)).value_or(kDefaultDpi);
 }
 
 }  // namespace platform

@@ -21,7 +21,7 @@ namespace {
 // idle step then looks at what lies there.
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | PropertyChangeMask |
                             ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            EnterWindowMask | LeaveWindowMask;
+                            EnterWindowMask | LeaveWindowMask | FocusChangeMask;
 
 // How long the first Show waits for the window manager to say how wide its
 // frame will be.
@@ -40,8 +40,21 @@ constexpr auto kFrameExtentsWait = std::chrono::milliseconds(500);
                        CWBackPixmap | CWBitGravity | CWEventMask, &attributes);
 }
 
+// Only the buttons an event's state can show take the capture, so that a
+// capture never outlives its button.
+bool Captures(unsigned button) {
+  return button >= Button1 && button <= Button3;
+}
+
 unsigned ButtonBit(unsigned button) {
-  return button < 32 ? 1u << button : 0;
+  return Captures(button) ? 1u << button : 0;
+}
+
+// The held buttons an event's modifier state shows.
+unsigned HeldInState(unsigned state) {
+  return ((state & Button1Mask) != 0 ? ButtonBit(Button1) : 0) |
+         ((state & Button2Mask) != 0 ? ButtonBit(Button2) : 0) |
+         ((state & Button3Mask) != 0 ? ButtonBit(Button3) : 0);
 }
 
 PointerButton ButtonOf(unsigned button) {
@@ -187,6 +200,12 @@ void XFormWindow::HandleEvent(XEvent& event) {
       break;
     case UnmapNotify:
       mapped_ = false;
+      // The server ends a grab whose window is no longer viewable: the
+      // release goes elsewhere.
+      KeepHeldButtons(0);
+      break;
+    case FocusOut:
+      KeepHeldButtons(QueryButtonState());
       break;
     case ButtonPress:
       OnButtonPress(event.xbutton);
@@ -259,32 +278,82 @@ void XFormWindow::ReportOuterBounds() {
 }
 
 void XFormWindow::OnButtonPress(const XButtonEvent& event) {
-  const PointerButton button = ButtonOf(event.button);
-  if (!IsWheel(button))
+  KeepHeldButtons(event.state);
+  if (Captures(event.button)) {
+    const bool began = held_buttons_ == 0;
     held_buttons_ |= ButtonBit(event.button);
-  client_.PointerPressed(button, {event.x, event.y});
+    if (began)
+      client_.CaptureBegan({event.x, event.y});
+  }
+  client_.PointerPressed(ButtonOf(event.button), {event.x, event.y});
 }
 
 void XFormWindow::OnButtonRelease(const XButtonEvent& event) {
+  KeepHeldButtons(event.state);
   const PointerButton button = ButtonOf(event.button);
   if (IsWheel(button))
     return;
-  held_buttons_ &= ~ButtonBit(event.button);
-  client_.PointerReleased(button);
+  if (!Captures(event.button)) {
+    client_.PointerReleased(button);
+    return;
+  }
+  if ((held_buttons_ & ButtonBit(event.button)) != 0)
+    KeepHeldButtons(event.state, ButtonBit(event.button));
 }
 
-// Motion piles up while a tick runs; only the latest position matters.
+// Drops the held buttons that `state` no longer shows down (and any in
+// `also_released`), as if their releases had come.
+void XFormWindow::KeepHeldButtons(unsigned state, unsigned also_released) {
+  const unsigned dropped = held_buttons_ & (~HeldInState(state) | also_released);
+  if (dropped == 0)
+    return;
+  held_buttons_ &= ~dropped;
+  for (unsigned button = Button1; button <= Button3; ++button) {
+    if ((dropped & ButtonBit(button)) != 0)
+      client_.PointerReleased(ButtonOf(button));
+  }
+  if (held_buttons_ == 0)
+    client_.CaptureEnded();
+}
+
+unsigned XFormWindow::QueryButtonState() {
+  ::Window root = None;
+  ::Window child = None;
+  int root_x = 0, root_y = 0, x = 0, y = 0;
+  unsigned mask = 0;
+  // On another screen the call says so but still fills in the state.
+  XQueryPointer(display_, Handle(), &root, &child, &root_x, &root_y, &x, &y, &mask);
+  return mask;
+}
+
+// Motion piles up while a tick runs; only the latest position matters. Only
+// the run of motion that follows at once is skipped: motion queued after a
+// press or a crossing belongs after it.
 void XFormWindow::OnMotion(const XMotionEvent& event) {
-  XEvent later;
   XMotionEvent latest = event;
-  while (XCheckTypedWindowEvent(display_, Handle(), MotionNotify, &later))
+  XEvent later;
+  while (XEventsQueued(display_, QueuedAlready) > 0) {
+    XPeekEvent(display_, &later);
+    if (later.type != MotionNotify || later.xmotion.window != Handle())
+      break;
+    XNextEvent(display_, &later);
     latest = later.xmotion;
+  }
   pointer_ = TPoint{latest.x, latest.y};
   pointer_stale_ = false;
+  KeepHeldButtons(latest.state);
   client_.PointerMoved(*pointer_);
 }
 
+// A grab taken by another client ends ours: the release will go to it. Once
+// a grab ends, the server says which buttons are still down; an ordinary
+// crossing's own state does not always show them.
 void XFormWindow::OnCrossing(const XCrossingEvent& event) {
+  if (event.type == LeaveNotify && event.mode == NotifyGrab) {
+    KeepHeldButtons(0);
+  } else if (event.mode == NotifyUngrab) {
+    KeepHeldButtons(QueryButtonState());
+  }
   if (event.type == EnterNotify) {
     pointer_ = TPoint{event.x, event.y};
   } else {

@@ -55,6 +55,8 @@ class XFormWindow : public FormWindow {
   void OnMotion(const XMotionEvent& event);
   void OnCrossing(const XCrossingEvent& event);
   void OnClientMessage(const XClientMessageEvent& event);
+  void KeepHeldButtons(unsigned state, unsigned also_released = 0);
+  unsigned QueryButtonState();
 
   void SetIconFromResources();
   void WaitForFrameExtents();

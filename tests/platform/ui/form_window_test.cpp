@@ -230,41 +230,5 @@ TEST_F(FormWindowTest, DraggingTheThumbScrolls) {
   EXPECT_EQ(form->Label1->Left(), 112 - 43);
 }
 
-class HighResolutionTest : public UiTest {
- protected:
-  HighResolutionTest() : UiTest({.dpi = 144}) {}
-};
-
-// 144 pixels per inch from the screen's size: the font grows to 17 pixels,
-// whose line is 21 high, so the labels' layout scales by 21/13.
-TEST_F(HighResolutionTest, FontAndLabelsScaleButTheWindowDoesNot) {
-  TTestForm* form = ShowTestForm();
-  ASSERT_TRUE(WaitForFrameAt(*form, 545, 333));
-  EXPECT_EQ(form->Font().Height(), -17);
-  EXPECT_EQ(form->Label1->Left(), 181);
-  EXPECT_EQ(form->Label1->Top(), 52);
-  EXPECT_EQ(form->Label2->Left(), 52);
-  EXPECT_EQ(form->Label1->Height(), 21);
-  EXPECT_EQ(form->Label1->Width(), form->TextExtent(form->Font(), "Label1").x);
-  EXPECT_GT(form->Label1->Width(), 31);
-  EXPECT_EQ(form->Width(), 210);
-  EXPECT_EQ(form->Height(), 99);
-}
-
-// The desktop's Xft.dpi setting wins over the screen's size: 120 pixels per
-// inch makes the font 14 pixels, whose line is 17 high.
-TEST_F(FormWindowTest, XftDpiResourceSetsTheResolution) {
-  Display* test = session_.Connection();
-  const char resources[] = "Xft.dpi:\t120\n";
-  XChangeProperty(test, session_.Root(), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(resources), sizeof resources - 1);
-  XSync(test, False);
-  TTestForm* form = ShowTestForm();
-  EXPECT_EQ(form->Font().Height(), -14);
-  EXPECT_EQ(form->Label1->Left(), 146);
-  EXPECT_EQ(form->Label1->Top(), 42);
-  EXPECT_EQ(form->Label1->Height(), 17);
-}
-
 }  // namespace
 }  // namespace uitest

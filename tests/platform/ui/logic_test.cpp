@@ -108,6 +108,17 @@ TEST(XftDpiFromResources, ReadsTheEntryAmongOthers) {
   EXPECT_EQ(platform::XftDpiFromResources(""), std::nullopt);
 }
 
+// A value no screen has is a mistake in the desktop's settings: ignored, so
+// that the font is neither invisible nor larger than the window.
+TEST(XftDpiFromResources, IgnoresImplausibleValues) {
+  for (const char* text : {"Xft.dpi: 0\n", "Xft.dpi: -144\n", "Xft.dpi: 1e9\n", "Xft.dpi: nan\n",
+                           "Xft.dpi: inf\n", "Xft.dpi: 23\n", "Xft.dpi: 961\n"}) {
+    EXPECT_EQ(platform::XftDpiFromResources(text), std::nullopt) << text;
+  }
+  EXPECT_EQ(platform::XftDpiFromResources("Xft.dpi: 24\n"), 24);
+  EXPECT_EQ(platform::XftDpiFromResources("Xft.dpi: 960\n"), 960);
+}
+
 TEST(IconPixels, MapsEachDigitThroughThePalette) {
   platform::PaletteIcon icon{.width = 3, .height = 2, .palette = {}, .rows = {"01f", "F10"}};
   icon.palette[0] = 0x00000000;
@@ -215,8 +226,8 @@ class HoverTrackerTest : public ::testing::Test {
   void Note(const char* what, platform::TObject* sender) {
     notices.push_back(std::string(what) + (sender == &a ? " a" : " b"));
   }
-  void Check(platform::TControl* under_pointer, bool captured) {
-    const platform::HoverChange change = tracker.Update(under_pointer, captured);
+  void Check(platform::TControl* under_pointer, const platform::TControl* capture = nullptr) {
+    const platform::HoverChange change = tracker.Update(under_pointer, capture);
     if (change.left != nullptr)
       change.left->MouseLeave();
     if (change.entered != nullptr)
@@ -230,28 +241,37 @@ class HoverTrackerTest : public ::testing::Test {
 };
 
 TEST_F(HoverTrackerTest, OneNoticePerChangeLeaveBeforeEnter) {
-  Check(&a, false);
-  Check(&a, false);
-  Check(&b, false);
-  Check(nullptr, false);
-  Check(nullptr, false);
+  Check(&a);
+  Check(&a);
+  Check(&b);
+  Check(nullptr);
+  Check(nullptr);
   EXPECT_EQ(notices, (std::vector<std::string>{"enter a", "leave a", "enter b", "leave b"}));
 }
 
-TEST_F(HoverTrackerTest, NoEnterForAStayThatBeganUnderCapture) {
-  Check(&a, true);
-  Check(&a, false);  // button released, pointer still there
-  Check(&b, false);
+TEST_F(HoverTrackerTest, NoEnterForAStayThatBeganUnderAnotherControlsCapture) {
+  Check(&a, &b);
+  Check(&a);  // button released, pointer still there
+  Check(&b);
   EXPECT_EQ(notices, (std::vector<std::string>{"leave a", "enter b"}));
+}
+
+// The control the button went down on keeps its enters while it holds the
+// capture: dragged off and back, it is entered again.
+TEST_F(HoverTrackerTest, TheCapturingControlIsEnteredAgain) {
+  Check(&a);
+  Check(&b, &a);
+  Check(&a, &a);
+  EXPECT_EQ(notices, (std::vector<std::string>{"enter a", "leave a", "leave b", "enter a"}));
 }
 
 TEST_F(HoverTrackerTest, ForgetsADestroyedControl) {
   {
     platform::TControl gone(nullptr);
-    tracker.Update(&gone, false);
+    tracker.Update(&gone, nullptr);
   }
   EXPECT_EQ(tracker.Current(), nullptr);
-  Check(&a, false);
+  Check(&a);
   EXPECT_EQ(notices, std::vector<std::string>{"enter a"});
 }
 
