@@ -88,12 +88,9 @@ bool IsWheel(PointerButton button) {
 XFormWindow::XFormWindow(FormWindowClient& client, const TRect& outer)
     : client_(client),
       display_(XDisplay()),
-      visual_(DefaultVisual(display_, DefaultScreen(display_))),
-      colormap_(DefaultColormap(display_, DefaultScreen(display_))),
-      depth_(DefaultDepth(display_, DefaultScreen(display_))),
       window_(display_, CreateTopLevel(display_, outer)),
-      copy_gc_(display_, window_.Get()),
       fonts_(display_),
+      back_buffer_(display_, window_.Get(), fonts_),
       designed_(outer),
       client_width_(std::max(1, designed_.Width())),
       client_height_(std::max(1, designed_.Height())) {
@@ -104,7 +101,6 @@ XFormWindow::XFormWindow(FormWindowClient& client, const TRect& outer)
 
 XFormWindow::~XFormWindow() {
   platform::RemoveWindowHandler(Handle());
-  canvas_.reset();
 }
 
 void XFormWindow::SetIconFromResources() {
@@ -390,27 +386,12 @@ std::optional<TPoint> XFormWindow::PointerPosition() {
   return pointer_;
 }
 
-void XFormWindow::EnsureBackBuffer() {
-  if (back_buffer_ && buffer_width_ == client_width_ && buffer_height_ == client_height_)
-    return;
-  canvas_.reset();
-  back_buffer_ =
-      UniquePixmap(display_, XCreatePixmap(display_, Handle(), static_cast<unsigned>(client_width_),
-                                           static_cast<unsigned>(client_height_),
-                                           static_cast<unsigned>(depth_)));
-  buffer_width_ = client_width_;
-  buffer_height_ = client_height_;
-  canvas_ = std::make_unique<XftCanvas>(display_, back_buffer_.Get(), visual_, colormap_, fonts_);
-}
-
 void XFormWindow::Paint() {
   invalid_ = false;
   if (client_width_ <= 0 || client_height_ <= 0)
     return;
-  EnsureBackBuffer();
-  client_.PaintClient(*canvas_);
-  XCopyArea(display_, back_buffer_.Get(), Handle(), copy_gc_.Get(), 0, 0,
-            static_cast<unsigned>(client_width_), static_cast<unsigned>(client_height_), 0, 0);
+  client_.PaintClient(back_buffer_.Canvas(client_width_, client_height_));
+  back_buffer_.CopyToWindow();
   RepaintNotice::Raise();
   if (mapped_)
     MarkPainted();

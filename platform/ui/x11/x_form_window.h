@@ -12,7 +12,7 @@
 
 #include "platform/core/geometry.h"
 #include "platform/ui/form_window.h"
-#include "platform/ui/x11/xft_canvas.h"
+#include "platform/ui/x11/back_buffer.h"
 #include "platform/ui/x11/xft_font.h"
 #include "platform/x11/unique_x_resource.h"
 #include "platform/x11/wm_properties.h"
@@ -64,21 +64,13 @@ class XFormWindow : public FormWindow {
   void ApplyDesignedGeometry();
   void RefreshPosition();
   void ReportOuterBounds();
-  void EnsureBackBuffer();
   void MarkPainted();
 
   FormWindowClient& client_;
   Display* display_;
-  Visual* visual_;
-  Colormap colormap_;
-  int depth_;
   UniqueWindow window_;
-  UniqueGC copy_gc_;
-  UniquePixmap back_buffer_;
-  int buffer_width_ = 0;
-  int buffer_height_ = 0;
-  std::unique_ptr<XftCanvas> canvas_;
   FontCache fonts_;
+  BackBuffer back_buffer_;
 
   TRect designed_;
   FrameExtents extents_;
