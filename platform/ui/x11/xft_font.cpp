@@ -7,6 +7,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/ui/x11/designed_font.h"
+
 namespace platform {
 namespace {
 
@@ -28,6 +30,7 @@ double PixelSize(XftFont* font) {
 }  // namespace
 
 XftFontHandle::XftFontHandle(Display* display, const TFont& font) : display_(display) {
+  MakeDesignedFontAvailable();
   const int height = font.Height() == 0 ? -11 : font.Height();
   const double requested = std::abs(height);
   font_ = OpenFont(display, font, requested);
