@@ -172,8 +172,12 @@ void RequestFrameExtents(Display* display, ::Window window) {
 
 std::optional<FrameExtents> ReadFrameExtents(Display* display, ::Window window) {
   const PropertyData extents(display, window, XAtom("_NET_FRAME_EXTENTS"), XA_CARDINAL);
-  if (extents.Count() < 4)
+  if (extents.Count() != 4)
     return std::nullopt;
+  for (unsigned long i = 0; i < 4; ++i) {
+    if (extents.At(i) < 0 || extents.At(i) > kMaxFrameExtent)
+      return std::nullopt;
+  }
   return FrameExtents{static_cast<int>(extents.At(0)), static_cast<int>(extents.At(1)),
                       static_cast<int>(extents.At(2)), static_cast<int>(extents.At(3))};
 }

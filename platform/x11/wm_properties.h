@@ -51,6 +51,10 @@ bool WindowManagerRunning(Display* display);
 // Asks the window manager to set _NET_FRAME_EXTENTS on a window it has not
 // mapped yet.
 void RequestFrameExtents(Display* display, ::Window window);
+// No frame side is wider than this; a larger value is a mistake.
+inline constexpr long kMaxFrameExtent = 512;
+// _NET_FRAME_EXTENTS: four CARDINALs, each 0 to kMaxFrameExtent; nullopt when
+// absent or anything else.
 std::optional<FrameExtents> ReadFrameExtents(Display* display, ::Window window);
 // WM_STATE Iconic, or _NET_WM_STATE holding _NET_WM_STATE_HIDDEN.
 bool ReadMinimized(Display* display, ::Window window);

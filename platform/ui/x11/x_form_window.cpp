@@ -3,9 +3,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <thread>
 
 #include "platform/core/embedded_resources.h"
 #include "platform/core/event_loop.h"
@@ -138,15 +140,55 @@ void XFormWindow::WaitForFrameExtents() {
   if (!WindowManagerRunning(display_))
     return;
   RequestFrameExtents(display_, Handle());
+  XFlush(display_);
   const auto deadline = std::chrono::steady_clock::now() + kFrameExtentsWait;
-  while (std::chrono::steady_clock::now() < deadline) {
-    XSync(display_, False);
+  while (true) {
+    if (!TakeFrameExtentsNotice()) {
+      if (!WaitForEvents(deadline))
+        return;
+      continue;
+    }
+    // A value that cannot be a frame is no answer: the wait goes on.
     if (const auto extents = ReadFrameExtents(display_, Handle())) {
       extents_ = *extents;
       geometry_applied_ = true;
       return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Takes the change of _NET_FRAME_EXTENTS on this window out of the queue,
+// leaving every other event where it was.
+bool XFormWindow::TakeFrameExtentsNotice() {
+  struct Wanted {
+    ::Window window;
+    Atom atom;
+  } wanted{Handle(), XAtom("_NET_FRAME_EXTENTS")};
+  const auto matches = [](Display*, XEvent* event, XPointer arg) -> Bool {
+    const auto* w = reinterpret_cast<const Wanted*>(arg);
+    return event->type == PropertyNotify && event->xproperty.window == w->window &&
+           event->xproperty.atom == w->atom;
+  };
+  XEvent event;
+  return XCheckIfEvent(display_, &event, matches, reinterpret_cast<XPointer>(&wanted)) == True;
+}
+
+// Waits until the server has sent something more, or `deadline` passes;
+// returns false at the deadline.
+bool XFormWindow::WaitForEvents(std::chrono::steady_clock::time_point deadline) {
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+      return false;
+    pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+    const int ready = poll(&connection, 1, static_cast<int>(left.count()) + 1);
+    if (ready < 0 && errno == EINTR)
+      continue;
+    if (ready <= 0 || (connection.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+      return false;
+    XEventsQueued(display_, QueuedAfterReading);
+    return true;
   }
 }
 
@@ -236,7 +278,13 @@ void XFormWindow::OnConfigure(const XConfigureEvent& event) {
 
 void XFormWindow::OnProperty(const XPropertyEvent& event) {
   if (event.atom == XAtom("_NET_FRAME_EXTENTS")) {
-    extents_ = ReadFrameExtents(display_, Handle()).value_or(FrameExtents{});
+    // Gone, the frame is gone with it; a value that cannot be a frame is
+    // ignored.
+    if (event.state == PropertyDelete) {
+      extents_ = FrameExtents{};
+    } else if (const auto extents = ReadFrameExtents(display_, Handle())) {
+      extents_ = *extents;
+    }
     if (!geometry_applied_ && shown_) {
       geometry_applied_ = true;
       ApplyDesignedGeometry();

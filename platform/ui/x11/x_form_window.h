@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,8 @@ class XFormWindow : public FormWindow {
 
   void SetIconFromResources();
   void WaitForFrameExtents();
+  bool TakeFrameExtentsNotice();
+  bool WaitForEvents(std::chrono::steady_clock::time_point deadline);
   // Sizes the client so that the frame has the designed outer size.
   void ApplyDesignedGeometry();
   void RefreshPosition();
