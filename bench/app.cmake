@@ -37,3 +37,18 @@ endif()
 pkg_check_modules(REFERENCE_XLIBS REQUIRED IMPORTED_TARGET x11 xrender xft freetype2)
 add_executable(xlib_reference ${CMAKE_CURRENT_LIST_DIR}/xlib_reference.cpp)
 target_link_libraries(xlib_reference PRIVATE PkgConfig::REFERENCE_XLIBS)
+
+# The program and the reference run alternately, figure by figure, with the
+# ratios (scripts/bench prints the table).
+if(TARGET test_support)
+  add_executable(side_by_side ${CMAKE_CURRENT_LIST_DIR}/side_by_side.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/start_watch.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/process_usage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_measures.cpp
+    ${PROJECT_SOURCE_DIR}/tests/app/pulse_observer.cpp)
+  target_link_libraries(side_by_side PRIVATE test_support benchmark::benchmark)
+  target_compile_definitions(side_by_side PRIVATE
+    HOVERPULSE_EXECUTABLE="$<TARGET_FILE:hoverpulse>"
+    XLIB_REFERENCE_EXECUTABLE="$<TARGET_FILE:xlib_reference>")
+  add_dependencies(side_by_side hoverpulse xlib_reference)
+endif()

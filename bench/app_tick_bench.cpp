@@ -72,7 +72,7 @@ void RunTicks(benchmark::State& state, Tick tick, platform::TTimer* timer) {
   // Until the server has carried out all of it, too.
   appbench::Report(state, "tick1to5_served_us", appbench::Summarise(drawing_done));
   appbench::Report(state, "tick6_served_us", appbench::Summarise(ending_done));
-  state.counters["goal_median_us"] = 1000;
+  state.counters["goal_median_us"] = 100;
 }
 
 void BM_PulseTickLabel1(benchmark::State& state) {

@@ -35,6 +35,11 @@ constexpr unsigned long kFace = 0xF0F0F0;
 constexpr unsigned short kText = 0x2020;
 constexpr long kPeriodNs = 128'000'000;
 constexpr int kExtentsWaitMs = 500;
+// The pulse's offsets were made for a frame 4 pixels wide at the sides and 23
+// from its outer top edge to the client area; the outlines are placed from
+// that frame's corner, whatever frame the window manager draws.
+constexpr int kDesignedFrameLeft = 4;
+constexpr int kDesignedFrameTop = 23;
 
 enum AtomIndex {
   kProtocols,
@@ -70,7 +75,6 @@ struct App {
   int ascent = 0;
   Picture root_picture = None;
   long extents[4] = {0, 0, 0, 0};  // left, right, top, bottom
-  bool extents_known = false;
   int client_x = 0, client_y = 0, client_width = 1, client_height = 1;
   bool position_stale = true;
   bool painted = false;
@@ -172,7 +176,7 @@ void AwaitFrameExtents(App& app) {
   XEvent event;
   for (int waited = 0; waited < kExtentsWaitMs; waited += 5) {
     if (XCheckIfEvent(app.display, &event, IsExtentsNotice, reinterpret_cast<XPointer>(&app))) {
-      app.extents_known = ReadFrameExtents(app);
+      ReadFrameExtents(app);
       return;
     }
     pollfd fd{ConnectionNumber(app.display), POLLIN, 0};
@@ -185,7 +189,10 @@ void CreateDrawing(App& app) {
   app.buffer = XCreatePixmap(app.display, app.window, static_cast<unsigned>(app.client_width),
                              static_cast<unsigned>(app.client_height),
                              static_cast<unsigned>(DefaultDepth(app.display, app.screen)));
-  app.gc = XCreateGC(app.display, app.window, 0, nullptr);
+  // Copies from the back buffer never need exposures.
+  XGCValues values{};
+  values.graphics_exposures = False;
+  app.gc = XCreateGC(app.display, app.window, GCGraphicsExposures, &values);
   app.draw =
       XftDrawCreate(app.display, app.buffer, visual, DefaultColormap(app.display, app.screen));
   XRenderPictureAttributes picture_attributes{};
@@ -279,8 +286,8 @@ void Tick(App& app, Label& label) {
   const double height = RoundHalfEven(scale * label.height);
   if (app.position_stale)
     RefreshPosition(app);
-  const int outer_x = app.client_x - static_cast<int>(app.extents[0]);
-  const int outer_y = app.client_y - static_cast<int>(app.extents[2]);
+  const int outer_x = app.client_x - kDesignedFrameLeft;
+  const int outer_y = app.client_y - kDesignedFrameTop;
   BlendOutline(app, label.left + outer_x - width / 2 + 19, label.top + outer_y - height / 2 + 29,
                width, height, alpha);
   if (step == 6) {
