@@ -47,8 +47,35 @@ ensure_packages() {
   done
   [ "${#missing[@]}" -eq 0 ] && return 0
   log "installing ${missing[*]}"
-  as_root apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt_get_waiting update -qq
+  apt_get_waiting install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# apt-get as root; while another apt or dpkg holds the package manager's lock
+# it waits (HOVERPULSE_APT_LOCK_WAIT seconds at most, 600 by default), saying
+# so, instead of failing at once.
+apt_get_waiting() {
+  local limit="${HOVERPULSE_APT_LOCK_WAIT:-600}"
+  local start=$SECONDS
+  local lock_error='Could not get lock|Unable to acquire|Unable to lock'
+  local errors status said=""
+  errors="$(mktemp)"
+  while true; do
+    status=0
+    DEBIAN_FRONTEND=noninteractive as_root apt-get -o DPkg::Lock::Timeout=5 "$@" 2>"$errors" || status=$?
+    if [ "$status" -eq 0 ] || ! grep -qE "$lock_error" "$errors" ||
+      [ $((SECONDS - start)) -ge "$limit" ]; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return "$status"
+    fi
+    if [ -z "$said" ]; then
+      log "waiting up to ${limit}s for another package manager to finish:" \
+        "$(grep -m1 -E "$lock_error" "$errors" | sed 's/^E: //')"
+      said=yes
+    fi
+    sleep 2
+  done
 }
 
 jobs_count() { nproc 2>/dev/null || echo 2; }

@@ -334,17 +334,27 @@ TEST_F(PulseTest, FailedTimerStartLeavesFlagSetAndEnabledReadingTrue) {
   EXPECT_TRUE(host.draws.empty());
 }
 
+// Step n scales the label by 1 + n/5, rounded to whole pixels.
 TEST_F(PulseTest, RectangleSizeFollowsTheLabelAndKeepsItsCentre) {
   struct Case {
     int width, height;
-  } sizes[] = {{31, 13}, {40, 17}, {1, 1}, {0, 0}};
-  for (const auto& size : sizes) {
-    FakeLabel label{10, 20, size.width, size.height};
+    int widths[6], heights[6];
+  } cases[] = {
+      {31, 13, {37, 43, 50, 56, 62, 68}, {16, 18, 21, 23, 26, 29}},
+      {40, 17, {48, 56, 64, 72, 80, 88}, {20, 24, 27, 31, 34, 37}},
+      {7, 3, {8, 10, 11, 13, 14, 15}, {4, 4, 5, 5, 6, 7}},
+      {1, 1, {1, 1, 2, 2, 2, 2}, {1, 1, 2, 2, 2, 2}},
+      {0, 0, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    FakeLabel label{10, 20, c.width, c.height};
     for (int step = 1; step <= 6; ++step) {
+      SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " step " << step);
       const PulseRect rect = PulseRectangle(label, {100, 200}, step);
+      EXPECT_EQ(rect.width, c.widths[step - 1]);
+      EXPECT_EQ(rect.height, c.heights[step - 1]);
       EXPECT_EQ(rect.x + rect.width / 2.0L, 100 + 10 + 19.0L);
       EXPECT_EQ(rect.y + rect.height / 2.0L, 200 + 20 + 29.0L);
-      EXPECT_EQ(rect.width, RoundHalfEven((step * 0.2L + 1) * size.width));
     }
   }
 }

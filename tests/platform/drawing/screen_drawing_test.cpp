@@ -153,10 +153,15 @@ TEST_F(ScreenDrawingTest, StatusIsKeptUntilACallFailsAndFailedDrawsDrawNothing) 
 TEST_F(ScreenDrawingTest, MissingObjectsDrawNothing) {
   platform::TGPPen* no_pen = nullptr;
   platform::TGPGraphics* no_graphics = nullptr;
+  overlay::SetPulseColor(pen_, 0x40000000);
+  const std::size_t blocks = platform::GdipAllocatedBlocks();
   overlay::SetPulseColor(no_pen, 0xFF000000);
   overlay::DrawPulseRectangle(graphics_, no_pen, 10, 10, 5, 5);
   overlay::DrawPulseRectangle(no_graphics, pen_, 10, 10, 5, 5);
-  EXPECT_EQ(no_pen, nullptr);
+  EXPECT_EQ(platform::GdipAllocatedBlocks(), blocks) << "no object was made in their place";
+  platform::ARGB color = 0;
+  EXPECT_EQ(pen_->GetColor(&color), platform::Ok);
+  EXPECT_EQ(color, 0x40000000u) << "the colour for the missing pen went nowhere";
   EXPECT_EQ(graphics_->GetLastStatus(), platform::Ok) << "the graphics object was not called";
   const Image image = Screen(10, 10, 6, 6);
   for (std::uint32_t pixel : image.pixels)
