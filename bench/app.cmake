@@ -1,7 +1,7 @@
 # The program itself: a pulse tick's cost, measured in-process on the
 # program's own form and handlers; and, from outside, the real executable's
 # tick period on screen, start-up, memory, wake-ups and CPU time.
-if(TARGET test_support AND TARGET hoverpulse)
+if(TARGET test_support)
   add_executable(app_tick_bench ${CMAKE_CURRENT_LIST_DIR}/app_tick_bench.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_measures.cpp
                                 ${PROJECT_SOURCE_DIR}/app/unit1.cpp)
@@ -22,7 +22,7 @@ endif()
 
 # Ten minutes of both labels pulsing, run by scripts/soak (not a benchmark,
 # so scripts/bench leaves it alone).
-if(TARGET test_support AND TARGET hoverpulse)
+if(TARGET test_support)
   add_executable(app_soak ${CMAKE_CURRENT_LIST_DIR}/app_soak.cpp
     ${PROJECT_SOURCE_DIR}/tests/app/app_session.cpp
     ${PROJECT_SOURCE_DIR}/tests/app/pulse_observer.cpp

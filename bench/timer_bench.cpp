@@ -1,5 +1,5 @@
 // How closely the pulse timer keeps its 128 ms period, and what the event
-// loop's basic operations cost, on a private X server.
+// loop's basic operations cost: the loop alone, with no window system.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,9 +9,6 @@
 
 #include "platform/core/event_loop.h"
 #include "platform/core/timer.h"
-#include "platform/x11/x_connection.h"
-#include "platform/x11/x_event_source.h"
-#include "tests/support/x_session.h"
 
 namespace {
 
@@ -87,43 +84,20 @@ void BM_TimerStartStop(benchmark::State& state) {
 }
 BENCHMARK(BM_TimerStartStop);
 
-// A client message sent to our own window, waited for and dispatched: the
-// round trip through the server plus the loop's dispatch.
-void BM_EventRoundTrip(benchmark::State& state) {
+// A call deferred and run by the loop, as the compositor overlay defers the
+// erase that follows a repaint.
+void BM_DeferredCall(benchmark::State& state) {
   auto& loop = platform::EventLoop::Instance();
-  Display* display = platform::XDisplay();
-  const ::Window window = XCreateSimpleWindow(display, platform::XRoot(), 0, 0, 1, 1, 0, 0, 0);
-  int dispatched = 0;
-  platform::SetWindowHandler(window, [&](XEvent&) { ++dispatched; });
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = platform::XAtom("_HOVERPULSE_BENCH");
-  event.xclient.format = 32;
+  int ran = 0;
   for (auto _ : state) {
-    XSendEvent(display, window, False, NoEventMask, &event);
-    const int before = dispatched;
-    while (dispatched == before) {
-      if (!loop.DispatchOne())
-        loop.WaitForMessage();
-    }
+    loop.Defer([&] { ++ran; });
+    loop.DispatchOne();
   }
-  platform::RemoveWindowHandler(window);
-  XDestroyWindow(display, window);
-  XSync(display, False);
+  if (ran != static_cast<int>(state.iterations()))
+    state.SkipWithError("a deferred call did not run");
 }
-BENCHMARK(BM_EventRoundTrip);
+BENCHMARK(BM_DeferredCall);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  testsupport::XSession session({.dpi = 96, .window_manager = false});
-  session.ExportDisplay();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  platform::CloseXDisplay();
-  return 0;
-}
+BENCHMARK_MAIN();

@@ -8,7 +8,7 @@ export HOVERPULSE_ROOT
 
 # Debian packages needed to build the program and its tests.
 BUILD_PACKAGES=(
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config clang-format
   libx11-dev libxrender-dev libxft-dev libfontconfig-dev libxfixes-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
