@@ -9,7 +9,7 @@ export HOVERPULSE_ROOT
 # Debian packages needed to build the program and its tests.
 BUILD_PACKAGES=(
   cmake g++ make pkg-config clang-format
-  libx11-dev libxrender-dev libxft-dev libfontconfig-dev libxfixes-dev
+  libx11-dev libxrender-dev libxft-dev libfontconfig-dev libxfixes-dev libxrandr-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 # Needed to build the Debian package (scripts/package) and to check it.
@@ -17,7 +17,7 @@ PACKAGING_PACKAGES=(dpkg-dev file librsvg2-bin appstream lintian man-db)
 # Needed to run the program and its tests on a virtual display.
 RUNTIME_PACKAGES=(
   xvfb openbox x11-utils x11-xserver-utils libxtst-dev fonts-wine fonts-dejavu-core
-  desktop-file-utils imagemagick xcompmgr
+  desktop-file-utils imagemagick xcompmgr picom libgl1-mesa-dri
   "${PACKAGING_PACKAGES[@]}"
 )
 

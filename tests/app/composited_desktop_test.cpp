@@ -86,29 +86,13 @@ std::vector<std::vector<Sighting>> RecordACycle(std::vector<PulseObserver*> obse
 
 // The program's overlay window, found by its class among the root's children.
 std::optional<::Window> FindOverlay(Display* display) {
-  const std::string wanted("hoverpulse-overlay\0Hoverpulse\0", 30);
-  ::Window root_return = 0, parent_return = 0;
-  ::Window* children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root_return, &parent_return, &children,
-                  &count)) {
-    return std::nullopt;
-  }
-  std::optional<::Window> found;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    if (testsupport::ReadStringProperty(display, children[i], "WM_CLASS") == wanted)
-      found = children[i];
-  }
-  if (children != nullptr)
-    XFree(children);
-  return found;
+  return testsupport::FindTopLevelByClass(display, "hoverpulse-overlay", "Hoverpulse");
 }
 
+// Whether the overlay shows any pixel of the screen.
 bool OverlayShowing(Display* display) {
   const auto overlay = FindOverlay(display);
-  XWindowAttributes attributes;
-  return overlay && XGetWindowAttributes(display, *overlay, &attributes) &&
-         attributes.map_state == IsViewable;
+  return overlay && !testsupport::ShownRegion(display, *overlay).empty();
 }
 
 // A plain window of the test's own, kept where it is put and above the

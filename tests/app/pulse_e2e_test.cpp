@@ -73,23 +73,36 @@ std::vector<Seen> WithoutWipes(const std::vector<Seen>& sequence) {
   return steps;
 }
 
-// The same program on two desktops: a plain one, where the pulse is drawn on
-// the root window, and one with a compositing manager, where it goes onto an
-// overlay window.
+// The same program on several desktops: a plain one, where the pulse is
+// drawn on the root window, and others with a compositing manager, where it
+// goes onto an overlay window: plain compositing, picom's two backends, and
+// picom with shadows and fades for every window, with no rule that leaves
+// the overlay out.
 struct Desktop {
   const char* name;
-  bool compositor;
+  std::vector<std::string> compositor;  // empty: none
 };
 
-constexpr Desktop kDesktops[] = {{"Plain", false}, {"Composited", true}};
+const Desktop kDesktops[] = {
+    {"Plain", {}},
+    {"Composited", {"xcompmgr", "-n"}},
+    {"PicomXrender", {"picom", "--config", "/dev/null", "--backend", "xrender"}},
+    {"PicomGlx", {"picom", "--config", "/dev/null", "--backend", "glx"}},
+    {"PicomShadowsFades", {"picom", "--config", "/dev/null", "-c", "-f"}},
+};
 
 void PrintTo(const Desktop& desktop, std::ostream* out) {
   *out << desktop.name;
 }
 
+bool Composited(const Desktop& desktop) {
+  return !desktop.compositor.empty();
+}
+
 testsupport::XSessionOptions On(const Desktop& desktop) {
   testsupport::XSessionOptions options;
-  options.compositor = desktop.compositor;
+  options.compositor = Composited(desktop);
+  options.compositor_command = desktop.compositor;
   return options;
 }
 
@@ -97,6 +110,8 @@ class PulseOnScreenTest : public ::testing::TestWithParam<std::tuple<Desktop, Sc
 
 TEST_P(PulseOnScreenTest, ShowsTheDesignedSequence) {
   const auto& [desktop, scenario] = GetParam();
+  if (Composited(desktop) && !testsupport::Installed(desktop.compositor.front()))
+    GTEST_SKIP() << desktop.compositor.front() << " is not installed";
   AppSession app(On(desktop));
   auto [label1, label2] = app.WatchLabels();
 
@@ -120,7 +135,7 @@ TEST_P(PulseOnScreenTest, ShowsTheDesignedSequence) {
     seen1 = WithoutWipes(seen1);
     seen2 = WithoutWipes(seen2);
   }
-  if (scenario.left_behind_on_the_overlay && desktop.compositor)
+  if (scenario.left_behind_on_the_overlay && Composited(desktop))
     seen1 = WithoutWipes(seen1);
   if (scenario.exact) {
     EXPECT_EQ(Describe(seen1), Describe(scenario.label1));

@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shapeconst.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -302,7 +305,14 @@ void XSession::StartCompositor() {
     const int null_fd = open("/dev/null", O_WRONLY);
     dup2(null_fd, STDOUT_FILENO);
     dup2(null_fd, STDERR_FILENO);
-    execlp("xcompmgr", "xcompmgr", "-n", static_cast<char*>(nullptr));
+    std::vector<std::string> command = options_.compositor_command;
+    if (command.empty())
+      command = {"xcompmgr", "-n"};
+    std::vector<char*> argv;
+    for (std::string& word : command)
+      argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   bool exited = false;
@@ -315,7 +325,10 @@ void XSession::StartCompositor() {
   if (exited)
     compositor_pid_ = -1;
   if (exited || !CompositorSelectionOwned())
-    Fail("compositing manager did not start (is xcompmgr installed?)");
+    Fail("compositing manager did not start (is " +
+         (options_.compositor_command.empty() ? std::string("xcompmgr")
+                                              : options_.compositor_command.front()) +
+         " installed?)");
 }
 
 void XSession::StopCompositor() {
@@ -324,6 +337,20 @@ void XSession::StopCompositor() {
   StopProcess(compositor_pid_);
   if (!WaitUntil([&] { return !CompositorSelectionOwned(); }, 20s, 10ms))
     Fail("compositing manager did not let go of its selection");
+}
+
+bool Installed(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    const std::size_t end = std::min(folders.find(':', start), folders.size());
+    const std::string candidate = folders.substr(start, end - start) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0)
+      return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
@@ -431,6 +458,53 @@ void RequestFrameMove(Display* display, ::Window client, int x, int y) {
 
 void RequestClientResize(Display* display, ::Window client, int width, int height) {
   SendMoveResize(display, client, (1 << 10) | (1 << 11), width, height);
+}
+
+std::optional<::Window> FindTopLevelByClass(Display* display, const std::string& instance,
+                                            const std::string& class_name) {
+  const std::string wanted = instance + '\0' + class_name + '\0';
+  ::Window root_return = 0, parent_return = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root_return, &parent_return, &children,
+                  &count)) {
+    return std::nullopt;
+  }
+  std::optional<::Window> found;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    if (ReadStringProperty(display, children[i], "WM_CLASS") == wanted)
+      found = children[i];
+  }
+  if (children != nullptr)
+    XFree(children);
+  return found;
+}
+
+std::vector<ScreenRect> ShownRegion(Display* display, ::Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) {
+    return {};
+  }
+  const ScreenRect at = ClientAreaOnScreen(display, window);
+  const XserverRegion region = XFixesCreateRegionFromWindow(display, window, ShapeBounding);
+  int count = 0;
+  XRectangle* rectangles = XFixesFetchRegion(display, region, &count);
+  std::vector<ScreenRect> shown;
+  for (int i = 0; i < count; ++i) {
+    shown.push_back({at.x + rectangles[i].x, at.y + rectangles[i].y, rectangles[i].width,
+                     rectangles[i].height});
+  }
+  if (rectangles != nullptr)
+    XFree(rectangles);
+  XFixesDestroyRegion(display, region);
+  return shown;
+}
+
+long Area(const std::vector<ScreenRect>& region) {
+  long area = 0;
+  for (const ScreenRect& rectangle : region)
+    area += static_cast<long>(rectangle.width) * rectangle.height;
+  return area;
 }
 
 std::optional<std::string> ReadStringProperty(Display* display, ::Window window,

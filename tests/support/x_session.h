@@ -22,10 +22,15 @@ struct XSessionOptions {
   int height = 1024;
   int dpi = 96;
   bool window_manager = true;
-  // A compositing manager (xcompmgr, plain compositing: no shadows, no fades),
-  // started after the window manager.
+  // A compositing manager, started after the window manager: by default
+  // xcompmgr's plain compositing (no shadows, no fades).
   bool compositor = false;
+  // Its command line instead, when not empty.
+  std::vector<std::string> compositor_command = {};
 };
+
+// Whether `program` can be found on PATH.
+bool Installed(const std::string& program);
 
 // A rectangle of the screen as 0xRRGGBB pixels.
 struct Image {
@@ -113,6 +118,16 @@ void SendDeleteWindow(Display* display, ::Window window);
 // (x, y) or to give the client window itself a new size.
 void RequestFrameMove(Display* display, ::Window client, int x, int y);
 void RequestClientResize(Display* display, ::Window client, int width, int height);
+
+// A top-level window (a child of the root) whose WM_CLASS holds these two
+// strings.
+std::optional<::Window> FindTopLevelByClass(Display* display, const std::string& instance,
+                                            const std::string& class_name);
+
+// What of a window the screen can show: its bounding shape, in screen
+// coordinates, while it is mapped; nothing while it is not.
+std::vector<ScreenRect> ShownRegion(Display* display, ::Window window);
+long Area(const std::vector<ScreenRect>& region);
 
 std::optional<std::string> ReadStringProperty(Display* display, ::Window window,
                                               const char* property);

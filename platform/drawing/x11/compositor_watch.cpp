@@ -1,8 +1,10 @@
 #include "platform/drawing/x11/compositor_watch.h"
 
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/core/event_loop.h"
 #include "platform/x11/x_connection.h"
@@ -22,10 +24,50 @@ constexpr unsigned long kOwnerEvents = XFixesSetSelectionOwnerNotifyMask |
                        CopyFromParent, CWOverrideRedirect, &attributes);
 }
 
+bool NamedLikeXwayland(Display* display, XRRScreenResources& resources) {
+  for (int i = 0; i < resources.noutput; ++i) {
+    XRROutputInfo* output = XRRGetOutputInfo(display, &resources, resources.outputs[i]);
+    if (output == nullptr)
+      continue;
+    const bool xwayland = std::string_view(output->name, static_cast<std::size_t>(output->nameLen))
+                              .starts_with("XWAYLAND");
+    XRRFreeOutputInfo(output);
+    if (xwayland)
+      return true;
+  }
+  return false;
+}
+
+bool HasXwaylandOutputs(Display* display, int screen) {
+  int event_base = 0;
+  int error_base = 0;
+  if (!XRRQueryExtension(display, &event_base, &error_base))
+    return false;
+  XRRScreenResources* resources =
+      XRRGetScreenResourcesCurrent(display, RootWindow(display, screen));
+  if (resources == nullptr)
+    return false;
+  const bool xwayland = NamedLikeXwayland(display, *resources);
+  XRRFreeScreenResources(resources);
+  return xwayland;
+}
+
 }  // namespace
+
+bool ServerIsXwayland(Display* display, int screen) {
+  int opcode = 0;
+  int event_base = 0;
+  int error_base = 0;
+  return XQueryExtension(display, "XWAYLAND", &opcode, &event_base, &error_base) ||
+         HasXwaylandOutputs(display, screen);
+}
 
 CompositorWatch::CompositorWatch(Display* display, int screen, Changed changed)
     : display_(display), changed_(std::move(changed)) {
+  if (ServerIsXwayland(display_, screen)) {
+    running_ = true;
+    return;
+  }
   int error_base = 0;
   if (!XFixesQueryExtension(display_, &event_base_, &error_base))
     return;

@@ -1,7 +1,9 @@
 #pragma once
 
 // Whether a compositing manager runs on the screen: it owns the selection
-// _NET_WM_CM_S<screen> while it does.
+// _NET_WM_CM_S<screen> while it does. On Xwayland one always runs, whoever
+// owns the selection: the Wayland compositor shows each window itself, and
+// nothing drawn on the root window ever reaches the screen.
 
 #include <X11/Xlib.h>
 
@@ -10,6 +12,10 @@
 #include "platform/x11/unique_x_resource.h"
 
 namespace platform {
+
+// Xwayland names its RandR outputs XWAYLAND0, XWAYLAND1 ...; newer versions
+// also have an extension of that name.
+bool ServerIsXwayland(Display* display, int screen);
 
 // Follows the selection's owner through XFixes notices, which the message
 // loop delivers to a hidden window of the watch's own; `changed` hears each

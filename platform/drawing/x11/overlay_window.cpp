@@ -5,11 +5,17 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shapeconst.h>
 
+#include <algorithm>
+#include <limits>
+#include <optional>
+
 #include "platform/drawing/x11/xrender_fill.h"
 #include "platform/x11/x_connection.h"
 
 namespace platform {
 namespace {
+
+constexpr XRenderColor kTransparent{0, 0, 0, 0};
 
 ::Window CreateArgbWindow(Display* display, int screen, const XVisualInfo& visual,
                           Colormap colormap) {
@@ -18,13 +24,85 @@ namespace {
   attributes.colormap = colormap;
   attributes.border_pixel = 0;
   // Pixel 0 of a 32-bit visual is fully transparent: wherever nothing is
-  // drawn, the desktop shows through from the moment the window maps.
+  // drawn, the desktop shows through, also on parts a resize uncovers.
   attributes.background_pixel = 0;
-  return XCreateWindow(display, RootWindow(display, screen), 0, 0,
-                       static_cast<unsigned>(DisplayWidth(display, screen)),
-                       static_cast<unsigned>(DisplayHeight(display, screen)), 0, visual.depth,
+  return XCreateWindow(display, RootWindow(display, screen), 0, 0, 1, 1, 0, visual.depth,
                        InputOutput, visual.visual,
                        CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixel, &attributes);
+}
+
+// The window's shape of that kind: the rectangles, or the whole window
+// when there are none to give.
+void SetShape(Display* display, ::Window window, int kind,
+              std::optional<std::vector<XRectangle>> rectangles) {
+  if (!rectangles) {
+    XFixesSetWindowShapeRegion(display, window, kind, 0, 0, None);
+    return;
+  }
+  const XserverRegion region =
+      XFixesCreateRegion(display, rectangles->data(), static_cast<int>(rectangles->size()));
+  XFixesSetWindowShapeRegion(display, window, kind, 0, 0, region);
+  XFixesDestroyRegion(display, region);
+}
+
+long Right(const XRectangle& r) {
+  return static_cast<long>(r.x) + r.width;
+}
+long Bottom(const XRectangle& r) {
+  return static_cast<long>(r.y) + r.height;
+}
+
+XRectangle Union(const XRectangle& a, const XRectangle& b) {
+  const long left = std::min<long>(a.x, b.x);
+  const long top = std::min<long>(a.y, b.y);
+  return {static_cast<short>(left), static_cast<short>(top),
+          static_cast<unsigned short>(std::max(Right(a), Right(b)) - left),
+          static_cast<unsigned short>(std::max(Bottom(a), Bottom(b)) - top)};
+}
+
+bool Inside(const XRectangle& inner, const XRectangle& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && Right(inner) <= Right(outer) &&
+         Bottom(inner) <= Bottom(outer);
+}
+
+XRectangle BoxOf(std::span<const XRectangle> rectangles) {
+  XRectangle box = rectangles.front();
+  for (const XRectangle& rectangle : rectangles.subspan(1))
+    box = Union(box, rectangle);
+  return box;
+}
+
+// The window spans twice the box it first has to show, centred on it: the
+// growing outlines of a pulse then fit without moving it, and a compositing
+// manager sees only the shape and the pixels change from one to the next.
+XRectangle Around(const XRectangle& box) {
+  const long left = static_cast<long>(box.x) - box.width / 2;
+  const long top = static_cast<long>(box.y) - box.height / 2;
+  const auto clamp = [](long value) {
+    return static_cast<short>(std::clamp<long>(value, std::numeric_limits<short>::min(),
+                                               std::numeric_limits<short>::max()));
+  };
+  const auto size = [](long value) {
+    return static_cast<unsigned short>(
+        std::clamp<long>(value, 1, std::numeric_limits<unsigned short>::max()));
+  };
+  return {clamp(left), clamp(top), size(2L * box.width), size(2L * box.height)};
+}
+
+// A window far larger than what it shows would make the compositing manager
+// repaint more than it has to.
+bool TooLarge(const XRectangle& window, const XRectangle& needed) {
+  return window.width > 3L * needed.width || window.height > 3L * needed.height;
+}
+
+// The rectangles in the coordinates of a window whose corner lies at `origin`.
+std::vector<XRectangle> Relative(std::span<const XRectangle> rectangles, const XRectangle& origin) {
+  std::vector<XRectangle> moved(rectangles.begin(), rectangles.end());
+  for (XRectangle& rectangle : moved) {
+    rectangle.x = static_cast<short>(rectangle.x - origin.x);
+    rectangle.y = static_cast<short>(rectangle.y - origin.y);
+  }
+  return moved;
 }
 
 }  // namespace
@@ -51,8 +129,6 @@ std::unique_ptr<OverlayWindow> OverlayWindow::Create(Display* display, int scree
 
 OverlayWindow::OverlayWindow(Checked, Display* display, int screen, const XVisualInfo& visual)
     : display_(display),
-      width_(DisplayWidth(display, screen)),
-      height_(DisplayHeight(display, screen)),
       colormap_(display,
                 XCreateColormap(display, RootWindow(display, screen), visual.visual, AllocNone)),
       window_(display, CreateArgbWindow(display, screen, visual, colormap_.Get())),
@@ -61,63 +137,118 @@ OverlayWindow::OverlayWindow(Checked, Display* display, int screen, const XVisua
                                     XRenderFindVisualFormat(display, visual.visual), 0, nullptr)) {
   Describe();
   PassInputThrough();
+  SetShape(display_, window_.Get(), ShapeBounding, std::vector<XRectangle>{});
 }
 
-// Compositing managers pick windows out by class and type to leave them
-// without shadows or fades. A drag-and-drop window is the nearest kind: it
-// floats over everything for a moment and takes no input.
+// Compositing managers pick windows out by class and type. A desktop window
+// is the one kind that they give no shadow by default: a shadow would darken
+// the screen around each outline, and inside it.
 void OverlayWindow::Describe() {
   XClassHint class_hint{const_cast<char*>("hoverpulse-overlay"), const_cast<char*>("Hoverpulse")};
   XSetClassHint(display_, window_.Get(), &class_hint);
   XStoreName(display_, window_.Get(), "hoverpulse overlay");
-  const Atom type = XAtom("_NET_WM_WINDOW_TYPE_DND");
+  const Atom type = XAtom("_NET_WM_WINDOW_TYPE_DESKTOP");
   XChangeProperty(display_, window_.Get(), XAtom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
 }
 
 void OverlayWindow::PassInputThrough() {
-  const XserverRegion nowhere = XFixesCreateRegion(display_, nullptr, 0);
-  XFixesSetWindowShapeRegion(display_, window_.Get(), ShapeInput, 0, 0, nowhere);
-  XFixesDestroyRegion(display_, nowhere);
+  SetShape(display_, window_.Get(), ShapeInput, std::vector<XRectangle>{});
 }
 
 void OverlayWindow::Show() {
+  if (shown_)
+    return;
   XMapRaised(display_, window_.Get());
-  // Whatever the server put into the fresh backing pixmap goes before the
-  // compositing manager sees it: both travel in the same request batch.
-  const XRenderColor transparent{0, 0, 0, 0};
-  XRenderFillRectangle(display_, PictOpSrc, picture_.Get(), &transparent, 0, 0,
-                       static_cast<unsigned>(width_), static_cast<unsigned>(height_));
   shown_ = true;
 }
 
-void OverlayWindow::Blend(std::uint32_t argb, std::span<const PixelRect> blocks) {
-  const std::vector<XRectangle> rectangles = ToXRectangles(blocks);
-  if (rectangles.empty())
-    return;
-  if (!shown_)
-    Show();
-  const XRenderColor color = PremultipliedColor(argb);
-  XRenderFillRectangles(display_, PictOpOver, picture_.Get(), &color, rectangles.data(),
-                        static_cast<int>(rectangles.size()));
-  drawn_.insert(drawn_.end(), rectangles.begin(), rectangles.end());
-}
-
-void OverlayWindow::Erase() {
-  if (drawn_.empty())
-    return;
-  const XRenderColor transparent{0, 0, 0, 0};
-  XRenderFillRectangles(display_, PictOpSrc, picture_.Get(), &transparent, drawn_.data(),
-                        static_cast<int>(drawn_.size()));
-  drawn_.clear();
-}
-
 void OverlayWindow::Hide() {
-  drawn_.clear();
+  Erase();
   if (!shown_)
     return;
   XUnmapWindow(display_, window_.Get());
   shown_ = false;
+}
+
+void OverlayWindow::Blend(std::uint32_t argb, std::span<const PixelRect> blocks) {
+  Draw(argb, blocks, false);
+}
+
+void OverlayWindow::Replace(std::uint32_t argb, std::span<const PixelRect> blocks) {
+  Draw(argb, blocks, true);
+}
+
+void OverlayWindow::Draw(std::uint32_t argb, std::span<const PixelRect> blocks, bool replacing) {
+  std::vector<XRectangle> rectangles = ToXRectangles(blocks);
+  if (rectangles.empty()) {
+    if (replacing)
+      Erase();
+    return;
+  }
+  const bool was_empty = drawn_.empty();
+  const XRectangle needed = BoxOf(rectangles);
+  Stroke stroke{PremultipliedColor(argb), std::move(rectangles)};
+  if (!Inside(needed, box_) || ((replacing || was_empty) && TooLarge(box_, needed))) {
+    if (replacing)
+      Erase();
+    drawn_.push_back(std::move(stroke));
+    Cover(Around(drawn_.size() == 1 ? needed : Union(needed, box_)));
+  } else {
+    if (replacing) {
+      for (const Stroke& gone : drawn_)
+        Clear(gone);
+      drawn_.clear();
+    }
+    drawn_.push_back(std::move(stroke));
+    if (was_empty)
+      SetShape(display_, window_.Get(), ShapeBounding, std::nullopt);
+    Fill(drawn_.back());
+  }
+  if (was_empty && shown_)
+    XRaiseWindow(display_, window_.Get());
+}
+
+// The window takes its new place with nothing showing, and the server
+// makes it transparent as it uncovers it; then the strokes are drawn again.
+void OverlayWindow::Cover(const XRectangle& box) {
+  SetShape(display_, window_.Get(), ShapeBounding, std::vector<XRectangle>{});
+  if (box.x != box_.x || box.y != box_.y || box.width != box_.width || box.height != box_.height) {
+    XMoveResizeWindow(display_, window_.Get(), box.x, box.y, box.width, box.height);
+    box_ = box;
+  }
+  SetShape(display_, window_.Get(), ShapeBounding, std::nullopt);
+  ClearPixels();
+  for (const Stroke& stroke : drawn_)
+    Fill(stroke);
+}
+
+void OverlayWindow::ClearPixels() {
+  XRenderFillRectangle(display_, PictOpSrc, picture_.Get(), &kTransparent, 0, 0, box_.width,
+                       box_.height);
+}
+
+void OverlayWindow::Fill(const Stroke& stroke) {
+  const std::vector<XRectangle> local = Relative(stroke.rectangles, box_);
+  XRenderFillRectangles(display_, PictOpOver, picture_.Get(), &stroke.color, local.data(),
+                        static_cast<int>(local.size()));
+}
+
+void OverlayWindow::Clear(const Stroke& stroke) {
+  const std::vector<XRectangle> local = Relative(stroke.rectangles, box_);
+  XRenderFillRectangles(display_, PictOpSrc, picture_.Get(), &kTransparent, local.data(),
+                        static_cast<int>(local.size()));
+}
+
+// The pixels go while the window still shows them, so that a compositing
+// manager learns of the change as damage; then the window shows nothing.
+void OverlayWindow::Erase() {
+  if (drawn_.empty())
+    return;
+  for (const Stroke& gone : drawn_)
+    Clear(gone);
+  SetShape(display_, window_.Get(), ShapeBounding, std::vector<XRectangle>{});
+  drawn_.clear();
 }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 
-// A transparent window over the whole screen for a compositing manager to
-// blend over the desktop.
+// A transparent window for a compositing manager to blend over the desktop,
+// no larger than the outlines it shows.
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrender.h>
@@ -19,15 +19,21 @@ namespace platform {
 int FreeXRenderPicture(Display* display, XID picture);
 using UniquePicture = UniqueXResource<FreeXRenderPicture>;
 
-// Override-redirect, 32-bit ARGB, above every other window while it shows,
-// and with an empty input shape: clicks and pointer crossings go to whatever
-// lies below, which never learns it is there. It shows only while something
-// is drawn on it.
+// Override-redirect, 32-bit ARGB, raised above every other window when it
+// starts to show something, and with an empty input shape: clicks and
+// pointer crossings go to whatever lies below, which never learns it is
+// there. It spans about twice the box of what it shows, so that the growing
+// outlines of a pulse fit without moving it, and from one outline to the
+// next only its pixels change: a change of shape or place may reach the
+// screen a frame before the pixels that go with it, showing nothing between
+// two outlines. With nothing drawn its shape is empty, so it may stay mapped
+// between pulses: mapping it again would make a fading compositing manager
+// fade the next outline in.
 class OverlayWindow {
   struct Checked {};
 
  public:
-  // nullptr when the screen has no 32-bit visual or no XRender.
+  // nullptr when the screen has no 32-bit visual, no XRender or no XFixes.
   static std::unique_ptr<OverlayWindow> Create(Display* display, int screen);
   // For Create, once it has found what the window needs.
   OverlayWindow(Checked, Display* display, int screen, const XVisualInfo& visual);
@@ -35,31 +41,44 @@ class OverlayWindow {
   OverlayWindow& operator=(const OverlayWindow&) = delete;
 
   // Blends `argb` (not premultiplied) source-over onto each block, in screen
-  // coordinates, showing the window first when it is hidden.
+  // coordinates; the window grows to take in what it did not cover yet.
   void Blend(std::uint32_t argb, std::span<const PixelRect> blocks);
-  // Makes every pixel drawn so far transparent again; the window stays up.
+  // Erase and Blend in one: the screen shows either what was drawn before
+  // or the new blocks alone, never neither.
+  void Replace(std::uint32_t argb, std::span<const PixelRect> blocks);
+  // Makes every pixel drawn so far transparent and the shape empty again;
+  // the window stays where it is, mapped or not.
   void Erase();
-  // Takes the window off the screen. Its pixels go with it: the next Blend
-  // starts on a transparent window.
+  void Show();
   void Hide();
   bool Drawn() const { return !drawn_.empty(); }
   bool Shown() const { return shown_; }
   ::Window Handle() const { return window_.Get(); }
 
  private:
-  void Show();
+  // One blend as drawn, in screen coordinates.
+  struct Stroke {
+    XRenderColor color;
+    std::vector<XRectangle> rectangles;
+  };
+
   void Describe();
   void PassInputThrough();
+  // Moves and sizes the window to `box`; what it held is drawn again.
+  void Draw(std::uint32_t argb, std::span<const PixelRect> blocks, bool replacing);
+  void Cover(const XRectangle& box);
+  void Fill(const Stroke& stroke);
+  void Clear(const Stroke& stroke);
+  void ClearPixels();
 
   Display* display_;
-  int width_;
-  int height_;
   UniqueXResource<XFreeColormap> colormap_;
   UniqueWindow window_;
   UniquePicture picture_;
   bool shown_ = false;
-  // What Erase has to make transparent again.
-  std::vector<XRectangle> drawn_;
+  // Where the window lies on the screen.
+  XRectangle box_{0, 0, 1, 1};
+  std::vector<Stroke> drawn_;
 };
 
 }  // namespace platform

@@ -31,7 +31,9 @@ ScreenOverlay::ScreenOverlay(Display* display, int screen)
     : display_(display),
       screen_(screen),
       repaint_listener_(RepaintNotice::Subscribe([this] { WindowRepainted(); })),
-      watch_(display, screen, [this](bool running) { CompositorChanged(running); }) {}
+      watch_(display, screen, [this](bool running) { CompositorChanged(running); }) {
+  CompositorChanged(watch_.Running());
+}
 
 ScreenOverlay::~ScreenOverlay() {
   RepaintNotice::Unsubscribe(repaint_listener_);
@@ -49,16 +51,21 @@ bool ScreenOverlay::EnsureWindow() {
 bool ScreenOverlay::Blend(std::uint32_t argb, std::span<const PixelRect> blocks) {
   if (!EnsureWindow())
     return false;
+  window_->Show();
+  const bool replacing = erase_due_;
   if (erase_due_) {
     StopErase();
     erase_due_ = false;
-    window_->Erase();
   }
   // A colour with no alpha leaves every pixel as it was.
-  if (Visible(argb))
+  if (!Visible(argb)) {
+    if (replacing)
+      window_->Erase();
+  } else if (replacing) {
+    window_->Replace(argb, blocks);
+  } else {
     window_->Blend(argb, blocks);
-  if (!window_->Drawn())
-    window_->Hide();
+  }
   XFlush(display_);
   return true;
 }
@@ -79,15 +86,24 @@ void ScreenOverlay::EraseNow() {
   erase_due_ = false;
   if (!window_)
     return;
-  window_->Hide();
+  window_->Erase();
   XFlush(display_);
 }
 
+// The overlay stays mapped for as long as a compositing manager runs, with
+// nothing in it between pulses: one that fades windows in as they map would
+// otherwise fade in every pulse's first outline. Without one the server
+// would show the overlay's pixels as they are, transparent ones black.
 void ScreenOverlay::CompositorChanged(bool running) {
-  // Without a compositing manager the server would show the overlay's
-  // pixels as they are, transparent ones black.
-  if (!running)
-    EraseNow();
+  if (running) {
+    if (EnsureWindow())
+      window_->Show();
+  } else if (window_) {
+    StopErase();
+    erase_due_ = false;
+    window_->Hide();
+  }
+  XFlush(display_);
 }
 
 void ScreenOverlay::StopErase() {

@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -110,31 +111,26 @@ class OverlaySurfaceTest : public testing::Test {
   std::uint32_t ScreenAt(int x, int y) const { return session_.Capture(x, y, 1, 1).At(x, y); }
 
   std::optional<::Window> Overlay() const {
-    const std::string wanted("hoverpulse-overlay\0Hoverpulse\0", 30);
-    ::Window root_return = 0, parent_return = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    XQueryTree(Test(), session_.Root(), &root_return, &parent_return, &children, &count);
-    std::optional<::Window> found;
-    for (unsigned i = 0; i < count && !found; ++i) {
-      if (testsupport::ReadStringProperty(Test(), children[i], "WM_CLASS") == wanted)
-        found = children[i];
-    }
-    if (children != nullptr)
-      XFree(children);
-    return found;
+    return testsupport::FindTopLevelByClass(Test(), "hoverpulse-overlay", "Hoverpulse");
   }
 
+  // Whether the overlay shows any pixel of the screen.
   bool OverlayShowing() const {
+    const auto overlay = Overlay();
+    return overlay && !testsupport::ShownRegion(Test(), *overlay).empty();
+  }
+
+  bool OverlayMapped() const {
     const auto overlay = Overlay();
     XWindowAttributes attributes;
     return overlay && XGetWindowAttributes(Test(), *overlay, &attributes) &&
            attributes.map_state == IsViewable;
   }
 
-  // What the overlay itself holds at a pixel, alpha included.
+  // What the overlay itself holds at a pixel of the screen, alpha included.
   std::uint32_t OverlayPixel(int x, int y) const {
-    XImage* image = XGetImage(Test(), *Overlay(), x, y, 1, 1, AllPlanes, ZPixmap);
+    const auto at = testsupport::ClientAreaOnScreen(Test(), *Overlay());
+    XImage* image = XGetImage(Test(), *Overlay(), x - at.x, y - at.y, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr)
       return 0xDEADBEEF;
     const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0));
@@ -242,13 +238,14 @@ TEST_F(OverlaySurfaceTest, ADrawRightAfterARepaintReplacesTheOldOutline) {
 TEST_F(OverlaySurfaceTest, ATransparentColourDoesNotPutTheOverlayUp) {
   Draw(0x00000000, 100, 100, 40, 20);
   XSync(platform::XDisplay(), False);
-  EXPECT_TRUE(Overlay().has_value()) << "the overlay is made on the first draw";
+  EXPECT_TRUE(Overlay().has_value()) << "the overlay is made with the screen graphics";
   EXPECT_FALSE(OverlayShowing());
 }
 
-// Above every window, over the whole screen, with nothing to take input, and
-// named so that a compositing manager's rules can pick it out.
-TEST_F(OverlaySurfaceTest, OverlayIsATopmostClickThroughWindowOverTheScreen) {
+// Above every window, about twice the outline's box around it, with nothing
+// to take input, and named so that a compositing manager's rules can pick it
+// out.
+TEST_F(OverlaySurfaceTest, OverlayIsATopmostClickThroughWindowAroundTheOutline) {
   for (int cycle = 1; cycle <= 2; ++cycle) {
     SCOPED_TRACE("cycle " + std::to_string(cycle));
     // Another window raised over it meanwhile does not keep it down.
@@ -274,15 +271,27 @@ TEST_F(OverlaySurfaceTest, OverlayIsATopmostClickThroughWindowOverTheScreen) {
   ASSERT_TRUE(XGetWindowAttributes(Test(), overlay, &attributes));
   EXPECT_TRUE(attributes.override_redirect);
   EXPECT_EQ(attributes.depth, 32);
-  EXPECT_EQ(attributes.x, 0);
-  EXPECT_EQ(attributes.y, 0);
-  EXPECT_EQ(attributes.width, session_.Options().width);
-  EXPECT_EQ(attributes.height, session_.Options().height);
 
-  // The pointer over the overlay is over the window below it, for the server.
+  // Columns 100 to 140, rows 100 to 120: a box of 41 by 21 pixels.
   Draw(0xBF000000, 100, 100, 40, 20);
   ASSERT_TRUE(Settles([&] { return OverlayShowing(); }));
-  session_.MovePointer(300, 200);
+  const auto shown = testsupport::ShownRegion(Test(), overlay);
+  ASSERT_FALSE(shown.empty());
+  int left = shown[0].x, top = shown[0].y, right = left, bottom = top;
+  for (const auto& r : shown) {
+    left = std::min(left, r.x);
+    top = std::min(top, r.y);
+    right = std::max(right, r.x + r.width);
+    bottom = std::max(bottom, r.y + r.height);
+  }
+  EXPECT_LE(left, 100);
+  EXPECT_LE(top, 100);
+  EXPECT_GE(right, 141);
+  EXPECT_GE(bottom, 121);
+  EXPECT_LE(testsupport::Area(shown), 4L * 41 * 21) << "more of the screen than it needs";
+
+  // The pointer over the outline is over the window below it, for the server.
+  session_.MovePointer(100, 110);
   ::Window pointer_root = 0, child = 0;
   int root_x = 0, root_y = 0, x = 0, y = 0;
   unsigned mask = 0;
@@ -294,7 +303,81 @@ TEST_F(OverlaySurfaceTest, OverlayIsATopmostClickThroughWindowOverTheScreen) {
             std::string("hoverpulse-overlay\0Hoverpulse\0", 30));
   const auto type = testsupport::ReadCardinalProperty(Test(), overlay, "_NET_WM_WINDOW_TYPE");
   ASSERT_EQ(type.size(), 1u);
-  EXPECT_EQ(static_cast<Atom>(type[0]), XInternAtom(Test(), "_NET_WM_WINDOW_TYPE_DND", False));
+  EXPECT_EQ(static_cast<Atom>(type[0]), XInternAtom(Test(), "_NET_WM_WINDOW_TYPE_DESKTOP", False));
+}
+
+// Wherever the outlines lie, also far from the first and beyond what once
+// was the screen's edge, the window follows them and shows them exactly.
+TEST_F(OverlaySurfaceTest, FollowsOutlinesAnywhereOnTheScreen) {
+  constexpr std::uint32_t kColor = 0x80000000;
+  for (const auto& [x, y] : {std::pair{100, 100}, {700, 500}, {20, 560}, {730, 20}}) {
+    SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+    platform::RepaintNotice::Raise();
+    Draw(kColor, static_cast<float>(x), static_cast<float>(y), 40, 20);
+    ASSERT_TRUE(Settles([&] { return ScreenAt(x, y) != kBackground; }));
+    const Image image = session_.Capture(x - 8, y - 8, 57, 37);
+    EXPECT_EQ(pixels::ExpectOnlyOutline(image, x, y, x + 40, y + 20, Over(kColor, kBackground),
+                                        kBackground),
+              2 * 41 + 2 * 19);
+  }
+}
+
+// Between outlines and once they are wiped, the overlay stays mapped with
+// nothing in it: mapping it again would have a fading compositing manager
+// fade the next outline in. What it held is transparent, its shape empty.
+TEST_F(OverlaySurfaceTest, StaysMappedAndEmptyBetweenOutlines) {
+  Draw(0xBF000000, 100, 100, 40, 20);
+  ASSERT_TRUE(Settles([&] { return OverlayShowing(); }));
+  const ::Window overlay = *Overlay();
+  XSelectInput(Test(), overlay, StructureNotifyMask);
+  XSync(Test(), False);
+  for (int step = 1; step <= 6; ++step) {
+    platform::RepaintNotice::Raise();
+    const float grow = static_cast<float>(6 * step);
+    Draw(0xBF000000, 100 - grow / 2, 100 - grow / 2, 40 + grow, 20 + grow);
+  }
+  platform::RepaintNotice::Raise();
+  ASSERT_TRUE(Settles([&] { return !OverlayShowing(); }));
+  EXPECT_TRUE(OverlayMapped());
+  EXPECT_EQ(OverlayPixel(100, 100), 0u);
+  int maps = 0;
+  int unmaps = 0;
+  XSync(Test(), False);
+  while (XPending(Test()) > 0) {
+    XEvent event;
+    XNextEvent(Test(), &event);
+    maps += event.type == MapNotify;
+    unmaps += event.type == UnmapNotify;
+  }
+  EXPECT_EQ(maps, 0);
+  EXPECT_EQ(unmaps, 0);
+}
+
+// The screen shrinks and grows back while the program runs: an outline
+// drawn afterwards where the smaller screen ended still shows, whole.
+TEST_F(OverlaySurfaceTest, OutlinesShowAllOverAScreenThatChangedSize) {
+  constexpr std::uint32_t kColor = 0x80000000;
+  Draw(kColor, 100, 100, 40, 20);
+  ASSERT_TRUE(Settles([&] { return OverlayShowing(); }));
+  const auto resize = [&](int width, int height) {
+    XRRSetScreenSize(Test(), session_.Root(), width, height, width * 254 / 960, height * 254 / 960);
+    XSync(Test(), False);
+    return Settles([&] { return DisplayWidth(Test(), 0) >= 0; });
+  };
+  ASSERT_TRUE(resize(640, 480));
+  platform::RepaintNotice::Raise();
+  Draw(kColor, 300, 200, 40, 20);
+  ASSERT_TRUE(resize(session_.Options().width, session_.Options().height));
+
+  const int x = 1000;
+  const int y = 800;
+  const std::uint32_t desktop = ScreenAt(x + 20, y + 10);
+  platform::RepaintNotice::Raise();
+  Draw(kColor, x, y, 40, 20);
+  ASSERT_TRUE(Settles([&] { return ScreenAt(x, y) != desktop; })) << "nothing drawn there";
+  const Image image = session_.Capture(x - 8, y - 8, 57, 37);
+  EXPECT_EQ(pixels::ExpectOnlyOutline(image, x, y, x + 40, y + 20, Over(kColor, desktop), desktop),
+            2 * 41 + 2 * 19);
 }
 
 // The path is chosen afresh for each draw: the root window once the
