@@ -5,9 +5,11 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -69,6 +71,62 @@ TEST(Hardening, WithoutFontSetUpTheLabelsHaveTheDesignedSize) {
   AppSession app;
   EXPECT_TRUE(ShowsTheDesignedCycle(app));
 }
+
+struct ScreenCase {
+  const char* name;
+  int depth;
+  bool shows;             // else it ends at once, saying why
+  const char* said = "";  // what its one line of standard error holds
+};
+
+std::ostream& operator<<(std::ostream& out, const ScreenCase& c) {
+  return out << c.name;
+}
+
+class ScreenDepthTest : public ::testing::TestWithParam<ScreenCase> {};
+
+// On a screen whose pixels index a colormap the program cannot show its
+// colours: it says so in one line and ends with status 1, before any window
+// shows. Any screen with direct colours, 16-bit ones included, gets the window.
+TEST_P(ScreenDepthTest, ShowsTheWindowOrSaysWhyNot) {
+  const ScreenCase& c = GetParam();
+  testsupport::XSession session({.depth = c.depth, .window_manager = false});
+  Display* display = session.Connection();
+  XSelectInput(display, session.Root(), SubstructureNotifyMask);
+  XSync(display, False);
+  testsupport::ChildProcess program({ProgramPath()}, {{"DISPLAY", session.DisplayName()}});
+  if (c.shows) {
+    const auto window = testsupport::FindWindowByName(display, "Form1", 15s);
+    ASSERT_TRUE(window.has_value());
+    testsupport::SendDeleteWindow(display, *window);
+  }
+  const auto status = program.Wait(15s);
+  ASSERT_TRUE(status.has_value()) << "the program did not end";
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, c.shows ? 0 : 1);
+  const std::string error = program.Stderr();
+  if (c.shows) {
+    EXPECT_EQ(error, "");
+    return;
+  }
+  EXPECT_NE(error.find(c.said), std::string::npos) << error;
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+  EXPECT_EQ(error.rfind("hoverpulse: ", 0), 0u) << error;
+  int mapped = 0;
+  XSync(display, False);
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    mapped += event.type == MapNotify ? 1 : 0;
+  }
+  EXPECT_EQ(mapped, 0) << "a window showed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, ScreenDepthTest,
+    ::testing::Values(ScreenCase{"PseudoColor8", 8, false, "8-bit PseudoColor"},
+                      ScreenCase{"TrueColor16", 16, true}, ScreenCase{"TrueColor24", 24, true}),
+    [](const ::testing::TestParamInfo<ScreenCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace e2e

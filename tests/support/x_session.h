@@ -21,6 +21,8 @@ struct XSessionOptions {
   int width = 1280;
   int height = 1024;
   int dpi = 96;
+  // Bits per pixel of the screen (8 gives a PseudoColor screen).
+  int depth = 24;
   bool window_manager = true;
   // A compositing manager, started after the window manager: by default
   // xcompmgr's plain compositing (no shadows, no fades).

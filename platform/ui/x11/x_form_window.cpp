@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/embedded_resources.h"
 #include "platform/core/event_loop.h"
@@ -29,7 +31,39 @@ constexpr long kEventMask = ExposureMask | StructureNotifyMask | PropertyChangeM
 // frame will be.
 constexpr auto kFrameExtentsWait = std::chrono::milliseconds(500);
 
+const char* VisualClassName(int visual_class) {
+  switch (visual_class) {
+    case StaticGray:
+      return "StaticGray";
+    case GrayScale:
+      return "GrayScale";
+    case StaticColor:
+      return "StaticColor";
+    case PseudoColor:
+      return "PseudoColor";
+    default:
+      return "of an unknown kind";
+  }
+}
+
+// The window's colours are pixel values worked out from red, green and blue,
+// and the pulse is blended over the screen: on a screen whose pixels index a
+// colormap neither can be shown, so the program says so and ends before any
+// window shows.
+void RequireTrueColourScreen(Display* display) {
+  const int screen = DefaultScreen(display);
+  const int visual_class = DefaultVisual(display, screen)->c_class;
+  if (visual_class == TrueColor || visual_class == DirectColor)
+    return;
+  std::fprintf(stderr,
+               "hoverpulse: the screen is %d-bit %s; hoverpulse needs a TrueColor or "
+               "DirectColor screen\n",
+               DefaultDepth(display, screen), VisualClassName(visual_class));
+  std::exit(1);
+}
+
 ::Window CreateTopLevel(Display* display, const TRect& client) {
+  RequireTrueColourScreen(display);
   XSetWindowAttributes attributes{};
   attributes.background_pixmap = None;
   attributes.bit_gravity = NorthWestGravity;
