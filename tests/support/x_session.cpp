@@ -125,9 +125,9 @@ void XSession::StartServer() {
     DieWithTheTest(test_process);
     const int report_fd = dup(fds[1]);  // the dup is not close-on-exec
     const std::string fd_arg = std::to_string(report_fd);
-    const std::string screen =
-        std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x" +
-        std::to_string(options_.depth);
+    const std::string screen = std::to_string(options_.width) + "x" +
+                               std::to_string(options_.height) + "x" +
+                               std::to_string(options_.depth);
     const std::string dpi = std::to_string(options_.dpi);
     const int null_fd = open("/dev/null", O_WRONLY);
     dup2(null_fd, STDOUT_FILENO);
