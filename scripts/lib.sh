@@ -17,7 +17,7 @@ PACKAGING_PACKAGES=(dpkg-dev file librsvg2-bin appstream lintian man-db)
 # Needed to run the program and its tests on a virtual display.
 RUNTIME_PACKAGES=(
   xvfb openbox x11-utils x11-xserver-utils libxtst-dev fonts-wine fonts-dejavu-core
-  desktop-file-utils imagemagick xcompmgr picom libgl1-mesa-dri
+  desktop-file-utils imagemagick xcompmgr picom libgl1-mesa-dri weston xwayland
   "${PACKAGING_PACKAGES[@]}"
 )
 

@@ -56,6 +56,25 @@ AppSession::AppSession(testsupport::XSessionOptions options) : session_(options)
       },
       5s);
   std::this_thread::sleep_for(200ms);
+  WaitForStillClientArea();
+}
+
+// A window manager may animate a window onto the screen: the client area
+// counts as shown once two captures a while apart are the same.
+void AppSession::WaitForStillClientArea() {
+  const auto capture = [&] {
+    const auto area = ClientArea();
+    return session_.Capture(area.x, area.y, area.width, area.height).pixels;
+  };
+  auto last = capture();
+  testsupport::WaitUntil(
+      [&] {
+        auto now = capture();
+        const bool still = now == last;
+        last = std::move(now);
+        return still;
+      },
+      5s, 150ms);
 }
 
 AppSession::~AppSession() = default;

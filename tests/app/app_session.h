@@ -53,6 +53,8 @@ class AppSession {
   LabelWatch WatchLabels();
 
  private:
+  void WaitForStillClientArea();
+
   testsupport::XSession session_;
   std::unique_ptr<testsupport::ChildProcess> program_;
   ::Window client_ = 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <tuple>
 
@@ -80,7 +81,10 @@ std::vector<Seen> WithoutWipes(const std::vector<Seen>& sequence) {
 // the overlay out.
 struct Desktop {
   const char* name;
-  std::vector<std::string> compositor;  // empty: none
+  std::vector<std::string> compositor;  // empty: none, or the window manager's own
+  // Empty: openbox. Otherwise the program that must be installed, then the
+  // command line.
+  std::vector<std::string> window_manager = {};
 };
 
 const Desktop kDesktops[] = {
@@ -96,13 +100,26 @@ void PrintTo(const Desktop& desktop, std::ostream* out) {
 }
 
 bool Composited(const Desktop& desktop) {
-  return !desktop.compositor.empty();
+  return !desktop.compositor.empty() || !desktop.window_manager.empty();
+}
+
+// What the desktop needs that is not installed, if anything.
+std::optional<std::string> Missing(const Desktop& desktop) {
+  for (const auto* command : {&desktop.compositor, &desktop.window_manager}) {
+    if (!command->empty() && !testsupport::Installed(command->front()))
+      return command->front();
+  }
+  return std::nullopt;
 }
 
 testsupport::XSessionOptions On(const Desktop& desktop) {
   testsupport::XSessionOptions options;
-  options.compositor = Composited(desktop);
+  options.compositor = !desktop.compositor.empty();
   options.compositor_command = desktop.compositor;
+  if (!desktop.window_manager.empty()) {
+    options.window_manager_command.assign(desktop.window_manager.begin() + 1,
+                                          desktop.window_manager.end());
+  }
   return options;
 }
 
@@ -110,8 +127,8 @@ class PulseOnScreenTest : public ::testing::TestWithParam<std::tuple<Desktop, Sc
 
 TEST_P(PulseOnScreenTest, ShowsTheDesignedSequence) {
   const auto& [desktop, scenario] = GetParam();
-  if (Composited(desktop) && !testsupport::Installed(desktop.compositor.front()))
-    GTEST_SKIP() << desktop.compositor.front() << " is not installed";
+  if (const auto missing = Missing(desktop))
+    GTEST_SKIP() << *missing << " is not installed";
   AppSession app(On(desktop));
   auto [label1, label2] = app.WatchLabels();
 
@@ -184,8 +201,16 @@ const Scenario kScenarios[] = {
      [](AppSession& app) { app.HoverLabel(kLabel1); },
      {{0, Seen::kStep2,
        [](AppSession& app) {
+         // A corner of the client area the pulse never reaches: once the
+         // screen shows it at the new place, the window has moved there.
+         const auto corner = [&] {
+           const auto area = app.ClientArea();
+           return app.X().Capture(area.x + area.width - 12, area.y + area.height - 12, 8, 8).pixels;
+         };
+         const auto before = corner();
          app.MoveWindow(300, 200);
          testsupport::WaitUntil([&] { return app.Outer().x == 300; }, 2s);
+         testsupport::WaitUntil([&] { return corner() == before; }, 2s);
          app.HoverNothing();
        }}},
      2200ms,

@@ -107,13 +107,45 @@ XSession::~XSession() {
   StopProcess(compositor_pid_);
   StopProcess(wm_pid_);
   StopProcess(server_pid_);
-  if (!wm_config_dir_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(wm_config_dir_, ignored);
+  StopProcess(wayland_pid_);
+  std::error_code ignored;
+  for (const std::string& folder : {wm_config_dir_, runtime_dir_}) {
+    if (!folder.empty())
+      std::filesystem::remove_all(folder, ignored);
   }
 }
 
+constexpr const char* kWaylandSocket = "hoverpulse-wayland";
+
+void XSession::StartWayland() {
+  runtime_dir_ = MakePrivateConfigDir();
+  const pid_t test_process = getpid();
+  wayland_pid_ = fork();
+  if (wayland_pid_ < 0)
+    Fail("fork failed");
+  if (wayland_pid_ == 0) {
+    DieWithTheTest(test_process);
+    setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    const std::string width = "--width=" + std::to_string(options_.width);
+    const std::string height = "--height=" + std::to_string(options_.height);
+    const std::string socket = std::string("--socket=") + kWaylandSocket;
+    const int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, STDOUT_FILENO);
+    dup2(null_fd, STDERR_FILENO);
+    execlp("weston", "weston", "--backend=headless-backend.so", width.c_str(), height.c_str(),
+           socket.c_str(), "--idle-time=0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string socket_path = runtime_dir_ + "/" + kWaylandSocket;
+  if (!WaitUntil([&] { return access(socket_path.c_str(), F_OK) == 0; }, 20s, 10ms))
+    Fail("the Wayland compositor did not start (is weston installed?)");
+}
+
 void XSession::StartServer() {
+  if (options_.xwayland)
+    StartWayland();
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0)
     Fail("pipe failed");
@@ -132,8 +164,15 @@ void XSession::StartServer() {
     const int null_fd = open("/dev/null", O_WRONLY);
     dup2(null_fd, STDOUT_FILENO);
     dup2(null_fd, STDERR_FILENO);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd_arg.c_str(), "-screen", "0", screen.c_str(), "-dpi",
-           dpi.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    if (options_.xwayland) {
+      setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
+      setenv("WAYLAND_DISPLAY", kWaylandSocket, 1);
+      execlp("Xwayland", "Xwayland", "-rootless", "-displayfd", fd_arg.c_str(), "-nolisten", "tcp",
+             "-noreset", static_cast<char*>(nullptr));
+    } else {
+      execlp("Xvfb", "Xvfb", "-displayfd", fd_arg.c_str(), "-screen", "0", screen.c_str(), "-dpi",
+             dpi.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   close(fds[1]);
@@ -159,7 +198,14 @@ void XSession::StartWindowManager() {
     const int null_fd = open("/dev/null", O_WRONLY);
     dup2(null_fd, STDOUT_FILENO);
     dup2(null_fd, STDERR_FILENO);
-    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    std::vector<std::string> command = options_.window_manager_command;
+    if (command.empty())
+      command = {"openbox", "--sm-disable"};
+    std::vector<char*> argv;
+    for (std::string& word : command)
+      argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
 }

@@ -24,11 +24,18 @@ struct XSessionOptions {
   // Bits per pixel of the screen (8 gives a PseudoColor screen).
   int depth = 24;
   bool window_manager = true;
+  // Its command line, when not openbox; started with a private home and
+  // configuration folder.
+  std::vector<std::string> window_manager_command = {};
   // A compositing manager, started after the window manager: by default
   // xcompmgr's plain compositing (no shadows, no fades).
   bool compositor = false;
   // Its command line instead, when not empty.
   std::vector<std::string> compositor_command = {};
+  // Instead of Xvfb, a rootless Xwayland on a private headless Wayland
+  // compositor (weston), as a Wayland desktop runs X programs; with no X
+  // window manager, nobody owns the compositor selection.
+  bool xwayland = false;
 };
 
 // Whether `program` can be found on PATH.
@@ -84,6 +91,7 @@ class XSession {
 
  private:
   void StartServer();
+  void StartWayland();
   void StartWindowManager();
   void WaitForWindowManager();
   bool FramesAProbeWindow();
@@ -93,6 +101,8 @@ class XSession {
   pid_t server_pid_ = -1;
   pid_t wm_pid_ = -1;
   pid_t compositor_pid_ = -1;
+  pid_t wayland_pid_ = -1;
+  std::string runtime_dir_;
   std::string display_name_;
   std::string wm_config_dir_;
   Display* display_ = nullptr;

@@ -24,6 +24,7 @@
 #include "platform/core/event_loop.h"
 #include "platform/core/repaint_notice.h"
 #include "platform/drawing/device_context.h"
+#include "platform/drawing/x11/compositor_watch.h"
 #include "platform/x11/x_connection.h"
 #include "tests/platform/drawing/pixel_checks.h"
 #include "tests/support/x_session.h"
@@ -404,6 +405,46 @@ TEST_F(OverlaySurfaceTest, FollowsTheCompositingManagerStoppingAndStarting) {
   Draw(kColor, 500, 100, 40, 20);
   EXPECT_TRUE(Settles([&] { return OverlayShowing(); }));
   EXPECT_TRUE(Settles([&] { return WithinOne(ScreenAt(500, 100), Over(kColor, kBackground)); }));
+}
+
+}  // namespace
+
+namespace {
+
+// On Xwayland the Wayland compositor shows every X window itself, and the
+// root window never reaches the screen: the outlines go onto the overlay
+// even though no X compositing manager owns the selection.
+TEST(XwaylandOverlay, TakesTheOverlayPathWithNoCompositorSelection) {
+  for (const char* program : {"weston", "Xwayland"}) {
+    if (!testsupport::Installed(program))
+      GTEST_SKIP() << program << " is not installed";
+  }
+  testsupport::XSession session({.window_manager = false, .xwayland = true});
+  session.ExportDisplay();
+  Display* test = session.Connection();
+  ASSERT_EQ(XGetSelectionOwner(test, XInternAtom(test, "_NET_WM_CM_S0", False)), 0u);
+  EXPECT_TRUE(platform::ServerIsXwayland(test, DefaultScreen(test)));
+
+  overlay::StartGraphics();
+  platform::TGPGraphics* graphics = overlay::CreateScreenGraphics();
+  platform::TGPPen* pen = overlay::CreatePulsePen();
+  overlay::SetPulseColor(pen, 0xBF000000);
+  overlay::DrawPulseRectangle(graphics, pen, 100, 100, 40, 20);
+  XSync(platform::XDisplay(), False);
+  const auto overlay = testsupport::FindTopLevelByClass(test, "hoverpulse-overlay", "Hoverpulse");
+  ASSERT_TRUE(overlay.has_value());
+  const auto shown = testsupport::ShownRegion(test, *overlay);
+  EXPECT_FALSE(shown.empty());
+  overlay::FreeAndNil(graphics);
+  overlay::FreeAndNil(pen);
+  overlay::StopGraphics();
+  platform::CloseXDisplay();
+}
+
+TEST(XwaylandOverlay, AnXvfbServerIsNotXwayland) {
+  testsupport::XSession session({.window_manager = false});
+  Display* test = session.Connection();
+  EXPECT_FALSE(platform::ServerIsXwayland(test, DefaultScreen(test)));
 }
 
 }  // namespace
