@@ -300,7 +300,13 @@ void XFormWindow::HandleEvent(XEvent& event) {
   }
 }
 
+// Any client may send a ConfigureNotify: only the server's own tell the size.
 void XFormWindow::OnConfigure(const XConfigureEvent& event) {
+  if (event.send_event) {
+    RefreshPosition();
+    ReportOuterBounds();
+    return;
+  }
   const bool resized = event.width != client_width_ || event.height != client_height_;
   client_width_ = event.width;
   client_height_ = event.height;
