@@ -72,6 +72,23 @@ TEST(Hardening, WithoutFontSetUpTheLabelsHaveTheDesignedSize) {
   EXPECT_TRUE(ShowsTheDesignedCycle(app));
 }
 
+// Another client destroys the window while a pulse runs: with nothing left to
+// show, the program ends as if it had been closed.
+TEST(Hardening, WindowDestroyedUnderItEndsTheProgramCleanly) {
+  AppSession app;
+  app.HoverLabel(kLabel1);
+  std::this_thread::sleep_for(300ms);
+  app.HoverLabel(kLabel2);
+  std::this_thread::sleep_for(200ms);
+  XDestroyWindow(app.Connection(), app.Client());
+  XSync(app.Connection(), False);
+  const auto status = app.Program().Wait(10s);
+  ASSERT_TRUE(status.has_value()) << "the program did not end";
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 0);
+  EXPECT_EQ(app.Program().Stderr(), "");
+}
+
 struct ScreenCase {
   const char* name;
   int depth;

@@ -270,6 +270,15 @@ void XFormWindow::HandleEvent(XEvent& event) {
     case MapNotify:
       mapped_ = true;
       break;
+    case DestroyNotify:
+      // Another client destroyed the window: nothing is left to show, so it
+      // counts as closed.
+      if (event.xdestroywindow.window == Handle()) {
+        mapped_ = false;
+        KeepHeldButtons(0);
+        client_.CloseRequested();
+      }
+      break;
     case UnmapNotify:
       mapped_ = false;
       // The server ends a grab whose window is no longer viewable: the
