@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/x11/x_errors.h"
 #include "platform/x11/x_event_source.h"
@@ -20,6 +21,47 @@ std::unique_ptr<XEventSource> g_source;
 std::unordered_map<std::string, Atom>& AtomCache() {
   static std::unordered_map<std::string, Atom> cache;
   return cache;
+}
+
+// The atoms the program's windows and screen drawing ask for, interned
+// together as the connection opens: one round trip for all of them rather
+// than one each while the first window is being made. Xlib keeps them too,
+// so its own helpers (the protocols, the window manager's hints) find them.
+constexpr const char* kKnownAtoms[] = {
+    "STRING",
+    "UTF8_STRING",
+    "WM_NAME",
+    "WM_ICON_NAME",
+    "WM_CLIENT_MACHINE",
+    "WM_PROTOCOLS",
+    "WM_DELETE_WINDOW",
+    "WM_STATE",
+    "_NET_WM_NAME",
+    "_NET_WM_ICON_NAME",
+    "_NET_WM_PID",
+    "_NET_WM_ICON",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_HIDDEN",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_SUPPORTING_WM_CHECK",
+    "_NET_REQUEST_FRAME_EXTENTS",
+    "_NET_FRAME_EXTENTS",
+    "_HOVERPULSE_PAINTED",
+};
+
+void InternKnownAtoms(Display* display) {
+  std::vector<std::string> names(std::begin(kKnownAtoms), std::end(kKnownAtoms));
+  names.push_back("_NET_WM_CM_S" + std::to_string(DefaultScreen(display)));
+  std::vector<char*> pointers;
+  pointers.reserve(names.size());
+  for (std::string& name : names)
+    pointers.push_back(name.data());
+  std::vector<Atom> atoms(names.size(), None);
+  XInternAtoms(display, pointers.data(), static_cast<int>(pointers.size()), False, atoms.data());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (atoms[i] != None)
+      AtomCache().emplace(std::move(names[i]), atoms[i]);
+  }
 }
 
 [[noreturn]] void CannotOpenDisplay() {
@@ -48,6 +90,7 @@ Display* XDisplay() {
     int event_base = 0;
     int error_base = 0;
     XRenderQueryExtension(g_display, &event_base, &error_base);
+    InternKnownAtoms(g_display);
     g_source = std::make_unique<XEventSource>(g_display);
   }
   return g_display;

@@ -3,16 +3,29 @@
 #include "platform/drawing/x11/xrender_fill.h"
 
 namespace platform {
+namespace {
+
+// A screen's root window has the screen's root visual, which the connection
+// already knows; any other window's is asked for.
+Visual* RootVisual(Display* display, ::Window root) {
+  for (int screen = 0; screen < ScreenCount(display); ++screen) {
+    if (RootWindow(display, screen) == root)
+      return DefaultVisual(display, screen);
+  }
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display, root, &attributes) ? attributes.visual : nullptr;
+}
+
+}  // namespace
 
 std::unique_ptr<RootPictureSurface> RootPictureSurface::Create(Display* display, ::Window root) {
   int event_base = 0;
   int error_base = 0;
   if (!XRenderQueryExtension(display, &event_base, &error_base))
     return nullptr;
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, root, &attributes))
-    return nullptr;
-  XRenderPictFormat* format = XRenderFindVisualFormat(display, attributes.visual);
+  Visual* visual = RootVisual(display, root);
+  XRenderPictFormat* format =
+      visual != nullptr ? XRenderFindVisualFormat(display, visual) : nullptr;
   if (format == nullptr)
     return nullptr;
   XRenderPictureAttributes picture_attributes{};
