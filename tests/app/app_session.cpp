@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -59,22 +60,29 @@ AppSession::AppSession(testsupport::XSessionOptions options) : session_(options)
   WaitForStillClientArea();
 }
 
-// A window manager may animate a window onto the screen: the client area
-// counts as shown once two captures a while apart are the same.
+// A window manager may animate a window onto the screen, fading or scaling
+// it: the client area counts as shown once the screen holds what the window
+// itself does.
 void AppSession::WaitForStillClientArea() {
-  const auto capture = [&] {
-    const auto area = ClientArea();
-    return session_.Capture(area.x, area.y, area.width, area.height).pixels;
-  };
-  auto last = capture();
   testsupport::WaitUntil(
       [&] {
-        auto now = capture();
-        const bool still = now == last;
-        last = std::move(now);
-        return still;
+        const auto area = ClientArea();
+        XImage* own = XGetImage(Connection(), client_, 0, 0, static_cast<unsigned>(area.width),
+                                static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+        if (own == nullptr)
+          return false;
+        const auto shown = session_.Capture(area.x, area.y, area.width, area.height);
+        bool same = true;
+        for (int y = 0; y < area.height && same; ++y) {
+          for (int x = 0; x < area.width && same; ++x) {
+            same = (static_cast<std::uint32_t>(XGetPixel(own, x, y)) & 0xFFFFFFu) ==
+                   shown.At(area.x + x, area.y + y);
+          }
+        }
+        XDestroyImage(own);
+        return same;
       },
-      5s, 150ms);
+      10s, 20ms);
 }
 
 AppSession::~AppSession() = default;

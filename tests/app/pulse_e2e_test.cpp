@@ -93,6 +93,10 @@ const Desktop kDesktops[] = {
     {"PicomXrender", {"picom", "--config", "/dev/null", "--backend", "xrender"}},
     {"PicomGlx", {"picom", "--config", "/dev/null", "--backend", "glx"}},
     {"PicomShadowsFades", {"picom", "--config", "/dev/null", "-c", "-f"}},
+    // GNOME's window manager and compositing manager in one, with a frame
+    // unlike openbox's (a 37-pixel title bar and no sides), on a session bus
+    // of its own.
+    {"Mutter", {}, {"mutter", "dbus-run-session", "--", "mutter", "--x11", "--replace"}},
 };
 
 void PrintTo(const Desktop& desktop, std::ostream* out) {

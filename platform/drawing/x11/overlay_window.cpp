@@ -90,9 +90,10 @@ XRectangle Around(const XRectangle& box) {
 }
 
 // A window far larger than what it shows would make the compositing manager
-// repaint more than it has to.
+// repaint more than it has to when it moves.
 bool TooLarge(const XRectangle& window, const XRectangle& needed) {
-  return window.width > 3L * needed.width || window.height > 3L * needed.height;
+  return static_cast<long>(window.width) * window.height >
+         16L * static_cast<long>(needed.width) * needed.height;
 }
 
 // The rectangles in the coordinates of a window whose corner lies at `origin`.
@@ -193,7 +194,7 @@ void OverlayWindow::Draw(std::uint32_t argb, std::span<const PixelRect> blocks, 
     if (replacing)
       Erase();
     drawn_.push_back(std::move(stroke));
-    Cover(Around(drawn_.size() == 1 ? needed : Union(needed, box_)));
+    Cover(NewBox(needed));
   } else {
     if (replacing) {
       for (const Stroke& gone : drawn_)
@@ -207,6 +208,15 @@ void OverlayWindow::Draw(std::uint32_t argb, std::span<const PixelRect> blocks, 
   }
   if (was_empty && shown_)
     XRaiseWindow(display_, window_.Get());
+}
+
+// Where the window goes for `needed`: also over where it was, when that
+// keeps it small, as for two labels pulsing by turns; from then on their
+// outlines take turns without the window moving.
+XRectangle OverlayWindow::NewBox(const XRectangle& needed) const {
+  const XRectangle around = Around(drawn_.size() == 1 ? needed : Union(needed, box_));
+  const XRectangle both = Union(around, box_);
+  return TooLarge(both, needed) ? around : both;
 }
 
 // The window takes its new place with nothing showing, and the server

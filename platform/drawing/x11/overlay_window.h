@@ -66,6 +66,7 @@ class OverlayWindow {
   void PassInputThrough();
   // Moves and sizes the window to `box`; what it held is drawn again.
   void Draw(std::uint32_t argb, std::span<const PixelRect> blocks, bool replacing);
+  XRectangle NewBox(const XRectangle& needed) const;
   void Cover(const XRectangle& box);
   void Fill(const Stroke& stroke);
   void Clear(const Stroke& stroke);
