@@ -97,6 +97,9 @@ const Desktop kDesktops[] = {
     // unlike openbox's (a 37-pixel title bar and no sides), on a session bus
     // of its own.
     {"Mutter", {}, {"mutter", "dbus-run-session", "--", "mutter", "--x11", "--replace"}},
+    // KDE's, compositing with OpenGL in software; without the Breeze
+    // decoration package its windows have no frame at all.
+    {"KWinX11", {}, {"kwin_x11", "dbus-run-session", "--", "kwin_x11", "--replace"}},
 };
 
 void PrintTo(const Desktop& desktop, std::ostream* out) {
