@@ -109,10 +109,11 @@ TEST_F(TickOrderTest, EachTicksRepaintWipesTheLastOutlineBeforeItsOwnIsDrawn) {
 }
 
 // The repaint sends its requests and returns without reading anything from
-// the server (Xlib learns of a processed request only from what it reads),
-// and it flushes them: another client sees the wipe while the program's
-// connection does nothing more.
-TEST_F(TickOrderTest, ARepaintAwaitsNoReplyAndIsSentAtOnce) {
+// the server (Xlib learns of a processed request only from what it reads).
+// They go out with the handler's next look at its events, as every tick ends:
+// another client then sees the wipe while the program's connection does
+// nothing more.
+TEST_F(TickOrderTest, ARepaintAwaitsNoReplyAndGoesOutWithTheNextLookAtEvents) {
   Display* display = platform::XDisplay();
   Form1->Timer1Timer(nullptr);
   std::string mismatch;
@@ -121,10 +122,11 @@ TEST_F(TickOrderTest, ARepaintAwaitsNoReplyAndIsSentAtOnce) {
   const unsigned long processed = LastKnownRequestProcessed(display);
   const unsigned long next = NextRequest(display);
   Form1->Repaint();
-  EXPECT_GT(NextRequest(display), next) << "the repaint sent requests";
+  EXPECT_GT(NextRequest(display), next) << "the repaint made requests";
   EXPECT_EQ(LastKnownRequestProcessed(display), processed) << "and read no reply";
+  platform::Application->ProcessMessages();
   EXPECT_TRUE(testsupport::WaitUntil([&] { return observer_->Look() == Seen::kNothing; }, 5s))
-      << "the wipe reached the server without a further flush";
+      << "the wipe reached the server";
 }
 
 }  // namespace

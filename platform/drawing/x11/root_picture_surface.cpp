@@ -48,7 +48,6 @@ bool RootPictureSurface::BlendBlocks(std::uint32_t argb, std::span<const PixelRe
     const XRenderColor color = PremultipliedColor(argb);
     XRenderFillRectangles(display_, PictOpOver, picture_, &color, rectangles.data(),
                           static_cast<int>(rectangles.size()));
-    XFlush(display_);
   }
   return true;
 }

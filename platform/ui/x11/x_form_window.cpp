@@ -492,7 +492,9 @@ void XFormWindow::Paint() {
   RepaintNotice::Raise();
   if (mapped_)
     MarkPainted();
-  XFlush(display_);
+  // No flush of its own: the requests go out ahead of whatever the handler
+  // sends next (a pulse's outline), all in one write when the loop next looks
+  // for events, and the server carries them out in that order.
 }
 
 // The first paint is announced on the window, for whoever waits for the
