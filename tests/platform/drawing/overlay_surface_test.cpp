@@ -67,6 +67,10 @@ class OverlaySurfaceTest : public testing::Test {
     pen_ = overlay::CreatePulsePen();
     ASSERT_NE(graphics_, nullptr);
     ASSERT_NE(pen_, nullptr);
+    // As the program's window does before any pulse: it paints, and the
+    // overlay is up, empty, before the first outline.
+    platform::RepaintNotice::Raise();
+    ASSERT_TRUE(Settles([&] { return OverlayMapped(); }));
   }
 
   void TearDown() override {
