@@ -89,7 +89,8 @@ struct Program {
 // Every figure of one program, one sample per run.
 struct Samples {
   std::vector<double> painted_ms, viewable_ms, start_rss_mb, pulsed_rss_mb;
-  std::vector<double> wake_idle, wake_one, wake_both, wake_both_with_pointer, cpu_one, period_ms;
+  std::vector<double> wake_idle, wake_one, wake_both, wake_both_voluntary, wake_both_with_pointer;
+  std::vector<double> cpu_one, period_ms;
 };
 
 double Median(const std::vector<double>& values) {
@@ -255,6 +256,7 @@ bool WaitForStep(e2e::PulseObserver& observer, int step, Clock::time_point deadl
 // more away).
 struct BothRates {
   double pulse_only = kNaN;
+  double pulse_only_voluntary = kNaN;  // without the preemptions among them
   double with_pointer = kNaN;
 };
 
@@ -295,6 +297,7 @@ BothRates MeasureBoth(Run& run, int cycles) {
   const auto label1_step1 = Clock::now();
   const std::vector<Move> plan = MovePlan(label1_step1, label2_step1, cycles);
   std::uint64_t between_moves = 0;
+  std::uint64_t preempted = 0;
   std::optional<ProcessUsage> first, after_move;
   for (std::size_t i = 0; i < plan.size(); ++i) {
     std::this_thread::sleep_until(plan[i].at);
@@ -305,10 +308,12 @@ BothRates MeasureBoth(Run& run, int cycles) {
       first = before;
     } else {
       between_moves += before->context_switches - after_move->context_switches;
+      preempted += before->involuntary - after_move->involuntary;
     }
     if (i + 1 == plan.size()) {
       const double seconds = Ms(plan.back().at - plan.front().at) / 1000;
       return {static_cast<double>(between_moves) / seconds,
+              static_cast<double>(between_moves - preempted) / seconds,
               Over(*first, *before, seconds).wake_ups_per_s};
     }
     run.Hover(plan[i].to);
@@ -338,6 +343,7 @@ void MeasurePulses(const Program& program, Samples& samples) {
   std::this_thread::sleep_for(1500ms);
   const BothRates both = MeasureBoth(run, 6);
   samples.wake_both.push_back(both.pulse_only);
+  samples.wake_both_voluntary.push_back(both.pulse_only_voluntary);
   samples.wake_both_with_pointer.push_back(both.with_pointer);
   if (const auto usage = run.Usage())
     samples.pulsed_rss_mb.push_back(static_cast<double>(usage->peak_resident_kb) / 1024);
@@ -436,6 +442,8 @@ std::vector<Row> Rows(const Samples& ours, const Samples& ref, const std::vector
       {"wake-ups/s, one label pulsing", one, Median(ref.wake_one), "<= 8", AtMost(one, 8)},
       {"wake-ups/s, both pulsing (pointer apart)", both, Median(ref.wake_both), "<= 16",
        AtMost(both, 16)},
+      {"  of which voluntary (no preemptions)", Median(ours.wake_both_voluntary),
+       Median(ref.wake_both_voluntary), "", std::nullopt},
       {"wake-ups/s, both pulsing, pointer moves too", Median(ours.wake_both_with_pointer),
        Median(ref.wake_both_with_pointer), "", std::nullopt},
       {"CPU %, one label pulsing", Median(ours.cpu_one), Median(ref.cpu_one), "", std::nullopt},
