@@ -115,7 +115,7 @@ page="$(MANWIDTH=200 man -l "$manual" 2>/dev/null | col -b)"
 for topic in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT "EXIT STATUS" "COMPOSITING MANAGERS"; do
   grep -qx "$topic" <<<"$page" || fail "the manual page has no section $topic"
 done
-for word in DISPLAY FONTCONFIG_FILE Xft.dpi fonts-wine hoverpulse-overlay _NET_WM_WINDOW_TYPE_DND; do
+for word in DISPLAY FONTCONFIG_FILE Xft.dpi fonts-wine hoverpulse-overlay _NET_WM_WINDOW_TYPE_DESKTOP; do
   grep -qF "$word" <<<"$page" || fail "the manual page does not mention $word"
 done
 grep -q "hoverpulse $version" <<<"$page" || fail "the manual page is not for version $version"
