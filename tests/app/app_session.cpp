@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
@@ -32,6 +33,22 @@ testsupport::ChildProcess::Environment ProgramEnvironment(const std::string& dis
   environment.emplace_back("LSAN_OPTIONS",
                            std::string(leak_options ? leak_options : "") + ":print_suppressions=0");
   return environment;
+}
+
+int IgnoreErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+// The window's own pixels, or nullptr while it cannot be read (a window
+// manager may hold it unviewable for a moment).
+XImage* OwnPixels(Display* display, ::Window window, int width, int height) {
+  XSync(display, False);
+  const auto previous = XSetErrorHandler(IgnoreErrors);
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return image;
 }
 
 }  // namespace
@@ -64,25 +81,60 @@ AppSession::AppSession(testsupport::XSessionOptions options) : session_(options)
 // it: the client area counts as shown once the screen holds what the window
 // itself does.
 void AppSession::WaitForStillClientArea() {
-  testsupport::WaitUntil(
+  const auto area = ClientArea();
+  WaitForStill({0, 0, area.width, area.height});
+}
+
+// `part` in client-area coordinates; the screen must show it as the window
+// painted it.
+void AppSession::WaitForStill(const testsupport::ScreenRect& part) {
+  std::string difference;
+  const bool settled = testsupport::WaitUntil(
       [&] {
         const auto area = ClientArea();
-        XImage* own = XGetImage(Connection(), client_, 0, 0, static_cast<unsigned>(area.width),
-                                static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
-        if (own == nullptr)
+        const int width = std::min(part.width, area.width - part.x);
+        const int height = std::min(part.height, area.height - part.y);
+        if (!ReadPainted()) {
+          difference = "the window is not viewable";
           return false;
-        const auto shown = session_.Capture(area.x, area.y, area.width, area.height);
+        }
+        const auto shown = session_.Capture(area.x + part.x, area.y + part.y, width, height);
         bool same = true;
-        for (int y = 0; y < area.height && same; ++y) {
-          for (int x = 0; x < area.width && same; ++x) {
-            same = (static_cast<std::uint32_t>(XGetPixel(own, x, y)) & 0xFFFFFFu) ==
-                   shown.At(area.x + x, area.y + y);
+        for (int y = 0; y < height && same; ++y) {
+          for (int x = 0; x < width && same; ++x) {
+            const auto painted = painted_.At(part.x + x, part.y + y);
+            const auto on_screen = shown.At(area.x + part.x + x, area.y + part.y + y);
+            same = painted == on_screen;
+            if (!same) {
+              difference = "at (" + std::to_string(part.x + x) + "," + std::to_string(part.y + y) +
+                           ") of the client area the window holds " + std::to_string(painted) +
+                           ", the screen shows " + std::to_string(on_screen);
+            }
           }
         }
-        XDestroyImage(own);
         return same;
       },
       10s, 20ms);
+  if (!settled)
+    throw std::runtime_error("the screen never showed the window as it painted itself: " +
+                             difference);
+}
+
+// What the window holds, in client-area coordinates; false while it cannot
+// be read (unmapped).
+bool AppSession::ReadPainted() {
+  const auto area = ClientArea();
+  XImage* own = OwnPixels(Connection(), client_, area.width, area.height);
+  if (own == nullptr)
+    return false;
+  painted_ = {0, 0, area.width, area.height, {}};
+  painted_.pixels.reserve(static_cast<std::size_t>(area.width * area.height));
+  for (int y = 0; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x)
+      painted_.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(own, x, y)) & 0xFFFFFFu);
+  }
+  XDestroyImage(own);
+  return true;
 }
 
 AppSession::~AppSession() = default;
@@ -135,7 +187,15 @@ void AppSession::Close() {
 AppSession::LabelWatch AppSession::WatchLabels() {
   HoverNothing();
   LabelWatch watch{Observe(kLabel1), Observe(kLabel2)};
-  std::this_thread::sleep_for(100ms);  // the last paint before the pointer moved
+  // A capture between the compositing manager's frames, or during a fade,
+  // would make a wrong picture of the pulse-free screen. Only the watched
+  // areas: a compositing manager may draw the pointer into what it shows.
+  for (const Point label : {kLabel1, kLabel2}) {
+    const OutlinePixels largest = ExpectedOutline({0, 0}, label, 5);
+    WaitForStill({largest.left - kWatchMargin, largest.top - kWatchMargin,
+                  largest.right - largest.left + 1 + 2 * kWatchMargin,
+                  largest.bottom - largest.top + 1 + 2 * kWatchMargin});
+  }
   watch.label1->TakeReference();
   watch.label2->TakeReference();
   return watch;

@@ -54,10 +54,13 @@ class AppSession {
 
  private:
   void WaitForStillClientArea();
+  void WaitForStill(const testsupport::ScreenRect& part);
+  bool ReadPainted();
 
   testsupport::XSession session_;
   std::unique_ptr<testsupport::ChildProcess> program_;
   ::Window client_ = 0;
+  testsupport::Image painted_;
 };
 
 std::string ProgramPath();

@@ -1,7 +1,9 @@
 #include "tests/app/pulse_observer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -27,8 +29,6 @@ constexpr double kCentreShift = -0.5;
 int PixelOf(double coordinate) {
   return static_cast<int>(std::floor(coordinate + 0.5));
 }
-
-constexpr int kMargin = 4;
 
 std::uint32_t Blend(std::uint32_t under, int alpha) {
   std::uint32_t out = 0;
@@ -93,11 +93,16 @@ PulseObserver::PulseObserver(testsupport::XSession& session, std::function<Point
                              Watch watch)
     : session_(session), client_(std::move(client)), watch_(watch) {}
 
-testsupport::Image PulseObserver::CaptureArea(Point client) const {
+testsupport::ScreenRect PulseObserver::AreaFor(Point client) const {
   const OutlinePixels largest = ExpectedOutline(client, watch_.label, 5);
-  return session_.Capture(largest.left - kMargin, largest.top - kMargin,
-                          largest.right - largest.left + 1 + 2 * kMargin,
-                          largest.bottom - largest.top + 1 + 2 * kMargin);
+  return {largest.left - kWatchMargin, largest.top - kWatchMargin,
+          largest.right - largest.left + 1 + 2 * kWatchMargin,
+          largest.bottom - largest.top + 1 + 2 * kWatchMargin};
+}
+
+testsupport::Image PulseObserver::CaptureArea(Point client) const {
+  const testsupport::ScreenRect area = AreaFor(client);
+  return session_.Capture(area.x, area.y, area.width, area.height);
 }
 
 void PulseObserver::TakeReference() {
@@ -130,10 +135,24 @@ bool PulseObserver::Matches(const testsupport::Image& now, Point client, int ste
 }
 
 Seen PulseObserver::Look(std::string* mismatch) {
-  // The watched area lies inside the client area, so what lies under the
-  // pulse moves with the window and the reference holds wherever it is.
   const Point client = client_();
-  const testsupport::Image now = CaptureArea(client);
+  return Judge(CaptureArea(client), client, mismatch);
+}
+
+Seen PulseObserver::LookIn(const testsupport::Image& screen, Point client, std::string* mismatch) {
+  const testsupport::ScreenRect area = AreaFor(client);
+  testsupport::Image now{area.x, area.y, area.width, area.height, {}};
+  now.pixels.reserve(static_cast<std::size_t>(area.width * area.height));
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    for (int x = area.x; x < area.x + area.width; ++x)
+      now.pixels.push_back(screen.At(x, y));
+  }
+  return Judge(now, client, mismatch);
+}
+
+// The watched area lies inside the client area, so what lies under the
+// pulse moves with the window and the reference holds wherever it is.
+Seen PulseObserver::Judge(const testsupport::Image& now, Point client, std::string* mismatch) {
   if (now.pixels == reference_.pixels)
     return Seen::kNothing;
   std::string closest;
@@ -156,10 +175,26 @@ std::vector<std::vector<Sighting>> Record(
   std::vector<std::vector<Sighting>> runs(observers.size());
   const auto end = std::chrono::steady_clock::now() + duration;
   std::vector<Seen> latest(observers.size(), Seen::kNothing);
+  std::vector<Point> clients(observers.size());
   while (std::chrono::steady_clock::now() < end && !(stop && stop())) {
+    // One capture for every observer: their sightings are of the same
+    // moment, and a loaded server answers one request sooner than several.
+    long left = std::numeric_limits<int>::max(), top = left,
+         right = std::numeric_limits<int>::min(), bottom = right;
+    for (std::size_t i = 0; i < observers.size(); ++i) {
+      clients[i] = observers[i]->Client();
+      const testsupport::ScreenRect area = observers[i]->AreaFor(clients[i]);
+      left = std::min<long>(left, area.x);
+      top = std::min<long>(top, area.y);
+      right = std::max<long>(right, area.x + area.width);
+      bottom = std::max<long>(bottom, area.y + area.height);
+    }
+    const testsupport::Image screen = observers.front()->Session().Capture(
+        static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+        static_cast<int>(bottom - top));
     for (std::size_t i = 0; i < observers.size(); ++i) {
       std::string mismatch;
-      const Seen seen = observers[i]->Look(&mismatch);
+      const Seen seen = observers[i]->LookIn(screen, clients[i], &mismatch);
       latest[i] = seen;
       const auto now = std::chrono::steady_clock::now();
       auto& run = runs[i];

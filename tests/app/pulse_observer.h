@@ -36,6 +36,8 @@ struct OutlinePixels {
 OutlinePixels ExpectedOutline(Point client, Point label, int step);
 int ExpectedAlpha(int step);
 
+// How far around a label's largest outline the screen is watched.
+inline constexpr int kWatchMargin = 4;
 // The area watched for one label: wide enough for its largest outline.
 struct Watch {
   Point label;  // the label's position in the client area
@@ -50,9 +52,18 @@ class PulseObserver {
   // Takes the pulse-free picture the later captures are compared with.
   void TakeReference();
   Seen Look(std::string* mismatch = nullptr);
+  // The same from `screen`, captured when the client area lay at `client`;
+  // it must hold the watched area.
+  Seen LookIn(const testsupport::Image& screen, Point client, std::string* mismatch = nullptr);
+
+  Point Client() const { return client_(); }
+  // Where the watched area lies on the screen.
+  testsupport::ScreenRect AreaFor(Point client) const;
+  testsupport::XSession& Session() const { return session_; }
 
  private:
   testsupport::Image CaptureArea(Point client) const;
+  Seen Judge(const testsupport::Image& now, Point client, std::string* mismatch);
   bool Matches(const testsupport::Image& now, Point client, int step, std::string* why) const;
 
   testsupport::XSession& session_;

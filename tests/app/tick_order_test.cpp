@@ -43,8 +43,12 @@ class TickOrderTest : public testing::Test {
       return area.width == Form1->ClientWidth() && area.height == Form1->ClientHeight() &&
              Form1->Width() == 210 && Form1->Height() == 99;
     }));
-    // Whatever the window manager still sends while the frame settles.
+    // Whatever the window manager still sends while the frame settles; the
+    // window counts as placed once its frame is where the program put it
+    // and the program knows where its client area lies. Had it moved later,
+    // the outlines would go where the window no longer is.
     RunUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(RunUntil([&] { return Placed(); })) << "the window never settled at its place";
     observer_ = std::make_unique<e2e::PulseObserver>(
         session_,
         [this] {
@@ -59,6 +63,16 @@ class TickOrderTest : public testing::Test {
     platform::Application->DestroyForms();
     overlay::StopGraphics();
     platform::CloseXDisplay();
+  }
+
+  bool Placed() {
+    const auto area = ClientArea();
+    const auto extents = testsupport::ReadCardinalProperty(session_.Connection(), Form1->WindowId(),
+                                                           "_NET_FRAME_EXTENTS");
+    if (extents.size() != 4)
+      return false;
+    return area.x - extents[0] == 545 && area.y - extents[2] == 333 &&
+           Form1->ClientOrigin() == platform::TPoint{area.x, area.y};
   }
 
   testsupport::ScreenRect ClientArea() {

@@ -219,16 +219,20 @@ XRectangle OverlayWindow::NewBox(const XRectangle& needed) const {
   return TooLarge(both, needed) ? around : both;
 }
 
-// The window takes its new place with nothing showing, and the server
-// makes it transparent as it uncovers it; then the strokes are drawn again.
+// The window takes its new place with nothing showing. What a resize leaves
+// in the window's new pixmap is not ours to show (a compositing manager may
+// present it as an opaque box), and the server may let the compositing
+// manager paint between any two of our requests: the pixels are made
+// transparent before the shape takes them in, and the strokes are drawn
+// after it, so that the manager hears of them as damage inside the shape.
 void OverlayWindow::Cover(const XRectangle& box) {
   SetShape(display_, window_.Get(), ShapeBounding, std::vector<XRectangle>{});
   if (box.x != box_.x || box.y != box_.y || box.width != box_.width || box.height != box_.height) {
     XMoveResizeWindow(display_, window_.Get(), box.x, box.y, box.width, box.height);
     box_ = box;
   }
-  SetShape(display_, window_.Get(), ShapeBounding, std::nullopt);
   ClearPixels();
+  SetShape(display_, window_.Get(), ShapeBounding, std::nullopt);
   for (const Stroke& stroke : drawn_)
     Fill(stroke);
 }
