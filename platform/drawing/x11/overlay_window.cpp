@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/drawing/x11/xrender_fill.h"
+#include "platform/x11/wm_properties.h"
 #include "platform/x11/x_connection.h"
 
 namespace platform {
@@ -148,9 +149,7 @@ void OverlayWindow::Describe() {
   XClassHint class_hint{const_cast<char*>("hoverpulse-overlay"), const_cast<char*>("Hoverpulse")};
   XSetClassHint(display_, window_.Get(), &class_hint);
   XStoreName(display_, window_.Get(), "hoverpulse overlay");
-  const Atom type = XAtom("_NET_WM_WINDOW_TYPE_DESKTOP");
-  XChangeProperty(display_, window_.Get(), XAtom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
+  SetWindowType(display_, window_.Get(), "_NET_WM_WINDOW_TYPE_DESKTOP");
 }
 
 void OverlayWindow::PassInputThrough() {

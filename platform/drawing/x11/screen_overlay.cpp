@@ -52,11 +52,8 @@ bool ScreenOverlay::Blend(std::uint32_t argb, std::span<const PixelRect> blocks)
   if (!EnsureWindow())
     return false;
   window_->Show();
-  const bool replacing = erase_due_;
-  if (erase_due_) {
-    StopErase();
-    erase_due_ = false;
-  }
+  const bool replacing = erase_call_.has_value();
+  StopErase();
   // A colour with no alpha leaves every pixel as it was.
   if (!Visible(argb)) {
     if (replacing)
@@ -71,19 +68,17 @@ bool ScreenOverlay::Blend(std::uint32_t argb, std::span<const PixelRect> blocks)
 }
 
 void ScreenOverlay::WindowRepainted() {
-  if (!window_ || !window_->Drawn() || erase_due_)
+  if (!window_ || !window_->Drawn() || erase_call_)
     return;
   // A draw that follows the repaint in the same handler (as every pulse step
   // does) erases the old outline in the request batch that brings the new
   // one, so the compositing manager never paints the moment between them.
   // When none follows, the erase goes out once the handler is done.
-  erase_due_ = true;
   erase_call_ = EventLoop::Instance().Defer([this] { EraseNow(); });
 }
 
 void ScreenOverlay::EraseNow() {
   erase_call_.reset();
-  erase_due_ = false;
   if (!window_)
     return;
   window_->Erase();
@@ -100,7 +95,6 @@ void ScreenOverlay::CompositorChanged(bool running) {
       window_->Show();
   } else if (window_) {
     StopErase();
-    erase_due_ = false;
     window_->Hide();
   }
   XFlush(display_);

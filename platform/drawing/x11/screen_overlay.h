@@ -53,7 +53,7 @@ class ScreenOverlay {
   int screen_;
   std::unique_ptr<OverlayWindow> window_;
   bool window_unavailable_ = false;
-  bool erase_due_ = false;
+  // Set while the erase that follows a repaint is due.
   std::optional<EventLoop::DeferredId> erase_call_;
   RepaintNotice::Id repaint_listener_;
   // Last, so that it goes first: its notices call back into the rest.
