@@ -27,8 +27,8 @@ Extents FrameExtents(Display* display, ::Window client) {
 
 // A sanitizer build reports the suppressions it used at exit; the program's
 // standard error should hold only what the program itself says.
-testsupport::ChildProcess::Environment ProgramEnvironment(const std::string& display) {
-  testsupport::ChildProcess::Environment environment{{"DISPLAY", display}};
+testsupport::ChildProcess::Environment ProgramEnvironment(const testsupport::XSession& session) {
+  testsupport::ChildProcess::Environment environment = session.ClientEnvironment();
   const char* leak_options = std::getenv("LSAN_OPTIONS");
   environment.emplace_back("LSAN_OPTIONS",
                            std::string(leak_options ? leak_options : "") + ":print_suppressions=0");
@@ -58,21 +58,24 @@ std::string ProgramPath() {
 }
 
 AppSession::AppSession(testsupport::XSessionOptions options) : session_(options) {
-  program_ = std::make_unique<testsupport::ChildProcess>(
-      std::vector<std::string>{ProgramPath()}, ProgramEnvironment(session_.DisplayName()));
+  program_ = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{ProgramPath()},
+                                                         ProgramEnvironment(session_));
   const auto window = testsupport::FindWindowByName(Connection(), "Form1", 15s);
   if (!window)
     throw std::runtime_error("the program's window did not appear");
   client_ = *window;
-  // Settled once the window manager has framed it and the frame is sized.
-  testsupport::WaitUntil(
-      [&] {
-        const Extents e = FrameExtents(Connection(), client_);
-        const auto area = ClientArea();
-        return e.top > 0 && area.width + e.left + e.right == 210 &&
-               area.height + e.top + e.bottom == 99;
-      },
-      5s);
+  // Settled once the window manager has framed it and the frame is sized. A
+  // Wayland compositor may draw no frame, or tile the window: there the
+  // screen showing the window as painted is enough.
+  if (!session_.OnWayland())
+    testsupport::WaitUntil(
+        [&] {
+          const Extents e = FrameExtents(Connection(), client_);
+          const auto area = ClientArea();
+          return e.top > 0 && area.width + e.left + e.right == 210 &&
+                 area.height + e.top + e.bottom == 99;
+        },
+        5s);
   std::this_thread::sleep_for(200ms);
   WaitForStillClientArea();
 }

@@ -89,6 +89,8 @@ struct Desktop {
   // Set where the pulse is known not to come out right yet: the row then runs
   // only with HOVERPULSE_ALL_DESKTOPS=1, and says why it was left out.
   const char* known_fault = nullptr;
+  // A Wayland session instead, running the program on its Xwayland.
+  testsupport::Wayland wayland = testsupport::Wayland::kNone;
 };
 
 const Desktop kDesktops[] = {
@@ -111,6 +113,12 @@ const Desktop kDesktops[] = {
      {},
      {"kwin_x11", "dbus-run-session", "--", "kwin_x11", "--replace"},
      "with both labels pulsing, kwin_x11 sometimes lets go of the window and steps are missed"},
+    // Wayland sessions: the compositor shows X windows itself, and nobody
+    // owns the X compositing selection.
+    {"Sway", {}, {}, nullptr, testsupport::Wayland::kSway},
+    {"Weston", {}, {}, nullptr, testsupport::Wayland::kWeston},
+    {"GnomeShell", {}, {}, nullptr, testsupport::Wayland::kGnomeShell},
+    {"KWinWayland", {}, {}, nullptr, testsupport::Wayland::kKWin},
 };
 
 void PrintTo(const Desktop& desktop, std::ostream* out) {
@@ -118,11 +126,14 @@ void PrintTo(const Desktop& desktop, std::ostream* out) {
 }
 
 bool Composited(const Desktop& desktop) {
-  return !desktop.compositor.empty() || !desktop.window_manager.empty();
+  return !desktop.compositor.empty() || !desktop.window_manager.empty() ||
+         desktop.wayland != testsupport::Wayland::kNone;
 }
 
 // What the desktop needs that is not installed, if anything.
 std::optional<std::string> Missing(const Desktop& desktop) {
+  if (auto missing = testsupport::MissingFor(desktop.wayland))
+    return missing;
   for (const auto* command : {&desktop.compositor, &desktop.window_manager}) {
     if (!command->empty() && !testsupport::Installed(command->front()))
       return command->front();
@@ -132,6 +143,8 @@ std::optional<std::string> Missing(const Desktop& desktop) {
 
 testsupport::XSessionOptions On(const Desktop& desktop) {
   testsupport::XSessionOptions options;
+  options.wayland = desktop.wayland;
+  options.window_manager = desktop.wayland == testsupport::Wayland::kNone;
   options.compositor = !desktop.compositor.empty();
   options.compositor_command = desktop.compositor;
   if (!desktop.window_manager.empty()) {

@@ -92,6 +92,10 @@ bool Image::Contains(int screen_x, int screen_y) const {
 }
 
 XSession::XSession(const XSessionOptions& options) : options_(options) {
+  if (options_.wayland != Wayland::kNone) {
+    StartWaylandDesktop();
+    return;
+  }
   StartServer();
   if (options_.window_manager) {
     StartWindowManager();
@@ -108,6 +112,7 @@ XSession::~XSession() {
   StopProcess(wm_pid_);
   StopProcess(server_pid_);
   StopProcess(wayland_pid_);
+  desktop_.reset();
   std::error_code ignored;
   for (const std::string& folder : {wm_config_dir_, runtime_dir_}) {
     if (!folder.empty())
@@ -141,6 +146,16 @@ void XSession::StartWayland() {
   const std::string socket_path = runtime_dir_ + "/" + kWaylandSocket;
   if (!WaitUntil([&] { return access(socket_path.c_str(), F_OK) == 0; }, 20s, 10ms))
     Fail("the Wayland compositor did not start (is weston installed?)");
+}
+
+void XSession::StartWaylandDesktop() {
+  desktop_ = testsupport::StartWaylandDesktop(options_.wayland, options_.width, options_.height);
+  display_name_ = desktop_->XDisplayName();
+  for (const auto& [name, value] : desktop_->XClientEnvironment())
+    setenv(name.c_str(), value.c_str(), 1);
+  display_ = XOpenDisplay(display_name_.c_str());
+  if (display_ == nullptr)
+    Fail("cannot connect to the Wayland desktop's Xwayland at " + display_name_);
 }
 
 void XSession::StartServer() {
@@ -263,11 +278,24 @@ void XSession::ExportDisplay() const {
   setenv("DISPLAY", display_name_.c_str(), 1);
 }
 
+std::vector<std::pair<std::string, std::string>> XSession::ClientEnvironment() const {
+  std::vector<std::pair<std::string, std::string>> environment{{"DISPLAY", display_name_}};
+  if (desktop_ != nullptr) {
+    const auto extra = desktop_->XClientEnvironment();
+    environment.insert(environment.end(), extra.begin(), extra.end());
+  }
+  return environment;
+}
+
 ::Window XSession::Root() const {
   return DefaultRootWindow(display_);
 }
 
 void XSession::MovePointer(int x, int y) {
+  if (desktop_ != nullptr) {
+    desktop_->MovePointer(x, y);
+    return;
+  }
   XTestFakeMotionEvent(display_, 0, x, y, CurrentTime);
   XSync(display_, False);
 }
@@ -295,6 +323,8 @@ void XSession::TapKey(unsigned long keysym) {
 }
 
 Image XSession::Capture(int x, int y, int width, int height) const {
+  if (desktop_ != nullptr)
+    return desktop_->Capture(x, y, width, height);
   XImage* raw = XGetImage(display_, Root(), x, y, static_cast<unsigned>(width),
                           static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (raw == nullptr)

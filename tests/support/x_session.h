@@ -9,9 +9,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/image.h"
+#include "tests/support/wayland_desktop.h"
 
 namespace testsupport {
 
@@ -36,23 +40,13 @@ struct XSessionOptions {
   // compositor (weston), as a Wayland desktop runs X programs; with no X
   // window manager, nobody owns the compositor selection.
   bool xwayland = false;
+  // A whole Wayland desktop instead: its compositor manages the windows,
+  // moves the pointer and takes the pictures; no X window manager.
+  Wayland wayland = Wayland::kNone;
 };
 
 // Whether `program` can be found on PATH.
 bool Installed(const std::string& program);
-
-// A rectangle of the screen as 0xRRGGBB pixels.
-struct Image {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;
-
-  // Screen coordinates; must lie inside the image.
-  std::uint32_t At(int screen_x, int screen_y) const;
-  bool Contains(int screen_x, int screen_y) const;
-};
 
 class XSession {
  public:
@@ -64,6 +58,9 @@ class XSession {
   const std::string& DisplayName() const { return display_name_; }
   // Points DISPLAY at this server, for code that opens its own connection.
   void ExportDisplay() const;
+  // What a program started on this display needs in its environment.
+  std::vector<std::pair<std::string, std::string>> ClientEnvironment() const;
+  bool OnWayland() const { return desktop_ != nullptr; }
   // The test's own connection; the program under test uses another.
   Display* Connection() const { return display_; }
   ::Window Root() const;
@@ -91,6 +88,7 @@ class XSession {
 
  private:
   void StartServer();
+  void StartWaylandDesktop();
   void StartWayland();
   void StartWindowManager();
   void WaitForWindowManager();
@@ -102,6 +100,7 @@ class XSession {
   pid_t wm_pid_ = -1;
   pid_t compositor_pid_ = -1;
   pid_t wayland_pid_ = -1;
+  std::unique_ptr<WaylandDesktop> desktop_;
   std::string runtime_dir_;
   std::string display_name_;
   std::string wm_config_dir_;

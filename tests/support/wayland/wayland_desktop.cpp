@@ -1,0 +1,39 @@
+#include "tests/support/wayland_desktop.h"
+
+#include <stdexcept>
+
+namespace testsupport {
+
+std::optional<std::string> MissingFor(Wayland desktop) {
+  switch (desktop) {
+    case Wayland::kNone:
+      return std::nullopt;
+    case Wayland::kSway:
+      return MissingForSway();
+    case Wayland::kWeston:
+      return MissingForWeston();
+    case Wayland::kGnomeShell:
+      return MissingForGnomeShell();
+    case Wayland::kKWin:
+      return MissingForKWin();
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<WaylandDesktop> StartWaylandDesktop(Wayland desktop, int width, int height) {
+  switch (desktop) {
+    case Wayland::kNone:
+      break;
+    case Wayland::kSway:
+      return StartSwayDesktop(width, height);
+    case Wayland::kWeston:
+      return StartWestonDesktop(width, height);
+    case Wayland::kGnomeShell:
+      return StartGnomeShellDesktop(width, height);
+    case Wayland::kKWin:
+      return StartKWinDesktop(width, height);
+  }
+  throw std::invalid_argument("StartWaylandDesktop: no desktop named");
+}
+
+}  // namespace testsupport
