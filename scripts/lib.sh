@@ -10,7 +10,8 @@ export HOVERPULSE_ROOT
 BUILD_PACKAGES=(
   cmake g++ make pkg-config clang-format
   libx11-dev libxrender-dev libxft-dev libfontconfig-dev libxfixes-dev libxrandr-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libdbus-1-dev
+  libpng-dev
 )
 # Needed to build the Debian package (scripts/package) and to check it.
 PACKAGING_PACKAGES=(dpkg-dev file librsvg2-bin appstream lintian man-db)
@@ -19,6 +20,7 @@ RUNTIME_PACKAGES=(
   xvfb openbox x11-utils x11-xserver-utils libxtst-dev fonts-wine fonts-dejavu-core
   desktop-file-utils imagemagick xcompmgr picom libgl1-mesa-dri weston xwayland
   mutter dbus-daemon kwin-x11
+  gnome-shell
   "${PACKAGING_PACKAGES[@]}"
 )
 

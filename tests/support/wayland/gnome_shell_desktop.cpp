@@ -1,16 +1,36 @@
 #include <stdexcept>
 
 #include "tests/support/wayland_desktop.h"
+#include "tests/support/x_session.h"
+
+#if HOVERPULSE_GNOME_SHELL_DESKTOP
+#include "tests/support/wayland/gnome_shell_session.h"
+#endif
 
 namespace testsupport {
 
-// Placeholder until this desktop is built: reported as missing, so its rows skip.
+// Without the D-Bus and PNG libraries it talks to the shell and reads its
+// pictures with, the desktop is reported missing, so its rows skip.
 std::optional<std::string> MissingForGnomeShell() {
-  return std::string("the gnome_shell test desktop");
+#if HOVERPULSE_GNOME_SHELL_DESKTOP
+  for (const char* program : {"gnome-shell", "dbus-daemon", "Xwayland"}) {
+    if (!Installed(program))
+      return std::string(program);
+  }
+  return std::nullopt;
+#else
+  return std::string("libdbus-1-dev and libpng-dev (when the tests were built)");
+#endif
 }
 
-std::unique_ptr<WaylandDesktop> StartGnomeShellDesktop(int, int) {
-  throw std::runtime_error("the gnome_shell test desktop is not built");
+std::unique_ptr<WaylandDesktop> StartGnomeShellDesktop(int width, int height) {
+#if HOVERPULSE_GNOME_SHELL_DESKTOP
+  return StartGnomeShellSession(width, height);
+#else
+  (void)width;
+  (void)height;
+  throw std::runtime_error("the GNOME Shell desktop was built without libdbus and libpng");
+#endif
 }
 
 }  // namespace testsupport

@@ -1,16 +1,288 @@
+// weston with its desktop shell on a headless output, drawn in software,
+// running X programs on its own Xwayland (started when the first X client
+// connects, ended when the last one leaves: one connection of ours stays
+// open throughout). weston is that Xwayland's window manager.
+//
+// Headless weston has no input device, so the compositor has no pointer of
+// its own; the pointer is moved in the X server with XTest, which gives X
+// clients their Enter and Motion events (and no pointer is drawn on the
+// screen). The pictures come from weston itself, over Wayland.
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/support/wayland_desktop.h"
+#include "tests/support/x_session.h"
+
+#ifdef HOVERPULSE_WESTON_CAPTURE
+#include "tests/support/wayland/weston_screen_capture.h"
+#endif
 
 namespace testsupport {
 
-// Placeholder until this desktop is built: reported as missing, so its rows skip.
+#ifdef HOVERPULSE_WESTON_CAPTURE
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kSocketName = "hoverpulse-weston";
+
+std::string MakeRuntimeDir() {
+  char folder[] = "/tmp/hoverpulse-weston-XXXXXX";
+  if (mkdtemp(folder) == nullptr)
+    throw std::runtime_error("weston desktop: cannot create a runtime folder");
+  return folder;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string LastLines(const std::string& text, int count) {
+  std::size_t start = text.size();
+  for (int found = 0; found <= count && start > 0;) {
+    start = text.rfind('\n', start - 1);
+    if (start == std::string::npos) {
+      start = 0;
+      break;
+    }
+    ++found;
+  }
+  return text.substr(start);
+}
+
+int IgnoreErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+class WestonDesktop : public WaylandDesktop {
+ public:
+  WestonDesktop(int width, int height);
+  ~WestonDesktop() override;
+  WestonDesktop(const WestonDesktop&) = delete;
+  WestonDesktop& operator=(const WestonDesktop&) = delete;
+
+  std::string XDisplayName() const override { return x_display_name_; }
+  void MovePointer(int x, int y) override;
+  Image Capture(int x, int y, int width, int height) override;
+
+ private:
+  void StartCompositor(int width, int height);
+  void WaitForXServer();
+  void WaitForWindowManager();
+  void WaitForDesktopShell();
+  bool CompositorRunning();
+  [[noreturn]] void Fail(const std::string& what);
+  void Stop();
+
+  std::string runtime_dir_;
+  std::string log_path_;
+  pid_t weston_pid_ = -1;
+  std::string x_display_name_;
+  Display* keeper_ = nullptr;  // keeps Xwayland up; moves the pointer
+  std::unique_ptr<WestonScreenCapture> capture_;
+};
+
+WestonDesktop::WestonDesktop(int width, int height) : runtime_dir_(MakeRuntimeDir()) {
+  log_path_ = runtime_dir_ + "/weston.log";
+  try {
+    StartCompositor(width, height);
+    capture_ = std::make_unique<WestonScreenCapture>(runtime_dir_ + "/" + kSocketName);
+    WaitForXServer();
+    WaitForWindowManager();
+    WaitForDesktopShell();
+  } catch (...) {
+    Stop();
+    throw;
+  }
+}
+
+WestonDesktop::~WestonDesktop() {
+  Stop();
+}
+
+void WestonDesktop::Stop() {
+  if (keeper_ != nullptr) {
+    XCloseDisplay(keeper_);
+    keeper_ = nullptr;
+  }
+  capture_.reset();
+  if (weston_pid_ > 0) {
+    // weston ends its Xwayland and its shell's clients as it goes; the
+    // whole group is killed in case it could not.
+    kill(weston_pid_, SIGTERM);
+    const bool ended = WaitUntil([&] { return waitpid(weston_pid_, nullptr, WNOHANG) != 0; }, 5s);
+    if (!ended) {
+      kill(-weston_pid_, SIGKILL);
+      waitpid(weston_pid_, nullptr, 0);
+    }
+    std::this_thread::sleep_for(20ms);
+    kill(-weston_pid_, SIGKILL);
+    weston_pid_ = -1;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(runtime_dir_, ignored);
+}
+
+void WestonDesktop::StartCompositor(int width, int height) {
+  const pid_t test_process = getpid();
+  weston_pid_ = fork();
+  if (weston_pid_ < 0)
+    throw std::runtime_error("weston desktop: fork failed");
+  if (weston_pid_ == 0) {
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != test_process)
+      _exit(127);
+    setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("WAYLAND_SOCKET");
+    const int log_fd = open(log_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    dup2(log_fd, STDOUT_FILENO);
+    dup2(log_fd, STDERR_FILENO);
+    const std::string size_args[] = {"--width=" + std::to_string(width),
+                                     "--height=" + std::to_string(height)};
+    const std::string socket = std::string("--socket=") + kSocketName;
+    execlp("weston", "weston", "--backend=headless-backend.so", "--use-pixman",
+           size_args[0].c_str(), size_args[1].c_str(), socket.c_str(), "--xwayland", "--debug",
+           "--idle-time=0", "--no-config", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  setpgid(weston_pid_, weston_pid_);
+  const std::string socket_path = runtime_dir_ + "/" + kSocketName;
+  if (!WaitUntil([&] { return !CompositorRunning() || access(socket_path.c_str(), F_OK) == 0; },
+                 20s, 10ms) ||
+      !CompositorRunning())
+    Fail("weston did not start");
+}
+
+bool WestonDesktop::CompositorRunning() {
+  if (weston_pid_ <= 0)
+    return false;
+  if (waitpid(weston_pid_, nullptr, WNOHANG) == weston_pid_) {
+    weston_pid_ = -1;
+    return false;
+  }
+  return true;
+}
+
+// weston listens for X clients on a display of its choosing and says which
+// in its log; the first client to connect starts Xwayland.
+void WestonDesktop::WaitForXServer() {
+  const std::regex listening("xserver listening on display (:[0-9]+)");
+  const bool announced = WaitUntil(
+      [&] {
+        std::smatch match;
+        const std::string log = ReadFile(log_path_);
+        if (!std::regex_search(log, match, listening))
+          return !CompositorRunning();
+        x_display_name_ = match[1];
+        return true;
+      },
+      20s, 10ms);
+  if (!announced || x_display_name_.empty())
+    Fail("weston did not say where its X server listens");
+  WaitUntil(
+      [&] {
+        keeper_ = XOpenDisplay(x_display_name_.c_str());
+        return keeper_ != nullptr || !CompositorRunning();
+      },
+      20s, 20ms);
+  if (keeper_ == nullptr)
+    Fail("its Xwayland at " + x_display_name_ + " does not accept X clients");
+  int event_base, error_base, major, minor;
+  if (!XTestQueryExtension(keeper_, &event_base, &error_base, &major, &minor))
+    Fail("its Xwayland has no XTest");
+}
+
+// Until weston's own X window manager holds the selection, a window mapped
+// would go unmanaged.
+void WestonDesktop::WaitForWindowManager() {
+  const Atom selection = XInternAtom(keeper_, "WM_S0", False);
+  if (!WaitUntil([&] { return XGetSelectionOwner(keeper_, selection) != None; }, 20s, 10ms))
+    Fail("weston's X window manager did not start");
+}
+
+// The shell's own client paints the desktop's background a moment after
+// weston starts; pictures taken before it would show black.
+void WestonDesktop::WaitForDesktopShell() {
+  const int right = capture_->OutputWidth() - 1;
+  const int bottom = capture_->OutputHeight() - 1;
+  if (!WaitUntil([&] { return capture_->Capture(right, bottom, 1, 1).pixels[0] != 0; }, 20s, 20ms))
+    Fail("weston's desktop shell painted no background");
+}
+
+void WestonDesktop::MovePointer(int x, int y) {
+  XTestFakeMotionEvent(keeper_, DefaultScreen(keeper_), x, y, CurrentTime);
+  XSync(keeper_, False);
+  const auto previous = XSetErrorHandler(IgnoreErrors);
+  const bool there = WaitUntil(
+      [&] {
+        ::Window root, child;
+        int root_x = -1, root_y = -1, window_x, window_y;
+        unsigned mask;
+        XQueryPointer(keeper_, DefaultRootWindow(keeper_), &root, &child, &root_x, &root_y,
+                      &window_x, &window_y, &mask);
+        return root_x == x && root_y == y;
+      },
+      5s, 2ms);
+  XSetErrorHandler(previous);
+  if (!there)
+    Fail("Xwayland did not take the pointer to (" + std::to_string(x) + "," + std::to_string(y) +
+         ")");
+}
+
+Image WestonDesktop::Capture(int x, int y, int width, int height) {
+  return capture_->Capture(x, y, width, height);
+}
+
+void WestonDesktop::Fail(const std::string& what) {
+  throw std::runtime_error("weston desktop: " + what + "; weston's last words:\n" +
+                           LastLines(ReadFile(log_path_), 12));
+}
+
+}  // namespace
+
 std::optional<std::string> MissingForWeston() {
-  return std::string("the weston test desktop");
+  for (const char* program : {"weston", "Xwayland"}) {
+    if (!Installed(program))
+      return std::string(program);
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<WaylandDesktop> StartWestonDesktop(int width, int height) {
+  return std::make_unique<WestonDesktop>(width, height);
+}
+
+#else
+
+// Built without the Wayland client library, the desktop cannot be pictured.
+std::optional<std::string> MissingForWeston() {
+  return std::string("libwayland-client (the weston desktop's screen capture)");
 }
 
 std::unique_ptr<WaylandDesktop> StartWestonDesktop(int, int) {
-  throw std::runtime_error("the weston test desktop is not built");
+  throw std::runtime_error("weston desktop: built without libwayland-client");
 }
+
+#endif
 
 }  // namespace testsupport

@@ -1,0 +1,101 @@
+#include "tests/support/wayland/gnome_shell_process_group.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace testsupport::gnome_shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    const pid_t result = waitpid(pid, nullptr, WNOHANG);
+    if (result == pid || (result < 0 && errno == ECHILD))
+      return true;
+    std::this_thread::sleep_for(5ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+bool GroupGone(pid_t group) {
+  return kill(-group, 0) != 0 && errno == ESRCH;
+}
+
+[[noreturn]] void ExecInChild(pid_t parent, pid_t group, const std::vector<std::string>& argv,
+                              const ProcessGroup::Environment& environment,
+                              const std::vector<std::string>& unset, const std::string& log_path) {
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent)
+    _exit(127);
+  setpgid(0, group);
+  for (const auto& name : unset)
+    unsetenv(name.c_str());
+  for (const auto& [name, value] : environment)
+    setenv(name.c_str(), value.c_str(), 1);
+  const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  const int null_input = open("/dev/null", O_RDONLY);
+  dup2(null_input, STDIN_FILENO);
+  dup2(log, STDOUT_FILENO);
+  dup2(log, STDERR_FILENO);
+  std::vector<char*> args;
+  for (const auto& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+}  // namespace
+
+pid_t ProcessGroup::Start(const std::vector<std::string>& argv, const Environment& environment,
+                          const std::vector<std::string>& unset, const std::string& log_path) {
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0)
+    throw std::runtime_error("cannot start " + argv.front() + ": fork failed");
+  if (pid == 0)
+    ExecInChild(parent, group_, argv, environment, unset, log_path);
+  // Set from both sides, so that the group exists before either goes on.
+  setpgid(pid, group_ == 0 ? pid : group_);
+  if (group_ == 0)
+    group_ = pid;
+  started_.push_back(pid);
+  return pid;
+}
+
+bool ProcessGroup::Running(pid_t pid) {
+  return waitpid(pid, nullptr, WNOHANG) == 0;
+}
+
+void ProcessGroup::Stop(pid_t pid) {
+  kill(pid, SIGTERM);
+  if (!WaitForExit(pid, 5s)) {
+    kill(pid, SIGKILL);
+    WaitForExit(pid, 1s);
+  }
+}
+
+ProcessGroup::~ProcessGroup() {
+  std::for_each(started_.rbegin(), started_.rend(), [this](pid_t pid) { Stop(pid); });
+  if (group_ == 0)
+    return;
+  kill(-group_, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  while (!GroupGone(group_) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  kill(-group_, SIGKILL);
+}
+
+}  // namespace testsupport::gnome_shell

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+#include "tests/support/wayland_desktop.h"
+
+namespace testsupport {
+
+// GNOME Shell's headless Wayland session, started and ready for X clients.
+std::unique_ptr<WaylandDesktop> StartGnomeShellSession(int width, int height);
+
+}  // namespace testsupport
