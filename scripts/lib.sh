@@ -19,7 +19,7 @@ PACKAGING_PACKAGES=(dpkg-dev file librsvg2-bin appstream lintian man-db)
 RUNTIME_PACKAGES=(
   xvfb openbox x11-utils x11-xserver-utils libxtst-dev fonts-wine fonts-dejavu-core
   desktop-file-utils imagemagick xcompmgr picom libgl1-mesa-dri weston xwayland
-  mutter dbus-daemon kwin-x11
+  mutter dbus-daemon kwin-x11 kwin-wayland
   gnome-shell
   "${PACKAGING_PACKAGES[@]}"
 )

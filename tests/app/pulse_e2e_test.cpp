@@ -118,7 +118,12 @@ const Desktop kDesktops[] = {
     {"Sway", {}, {}, nullptr, testsupport::Wayland::kSway},
     {"Weston", {}, {}, nullptr, testsupport::Wayland::kWeston},
     {"GnomeShell", {}, {}, nullptr, testsupport::Wayland::kGnomeShell},
-    {"KWinWayland", {}, {}, nullptr, testsupport::Wayland::kKWin},
+    {"KWinWayland",
+     {},
+     {},
+     "kwin_wayland goes on showing an overlay that changed size while its shape was empty at "
+     "its old size, so outlines in the part it grew by are missed",
+     testsupport::Wayland::kKWin},
 };
 
 void PrintTo(const Desktop& desktop, std::ostream* out) {
