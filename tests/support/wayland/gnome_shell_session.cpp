@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -60,11 +61,17 @@ std::string LastLines(const std::string& text, int count) {
 // A folder of the test's own, removed with everything in it.
 class PrivateFolder {
  public:
+  // In memory where it can be: the shell syncs each picture it writes over
+  // an older one, which on a busy disk stalls a capture for many frames.
   PrivateFolder() {
-    char path[] = "/tmp/hoverpulse-gnome-shell-XXXXXX";
-    if (mkdtemp(path) == nullptr)
-      throw std::runtime_error("GNOME Shell desktop: cannot create a runtime folder");
-    path_ = path;
+    for (const char* parent : {"/dev/shm", "/tmp"}) {
+      std::string path = std::string(parent) + "/hoverpulse-gnome-shell-XXXXXX";
+      if (mkdtemp(path.data()) != nullptr) {
+        path_ = path;
+        return;
+      }
+    }
+    throw std::runtime_error("GNOME Shell desktop: cannot create a runtime folder");
   }
   ~PrivateFolder() {
     std::error_code ignored;
@@ -157,7 +164,7 @@ void GnomeShellDesktop::StartBuses() {
 void GnomeShellDesktop::StartShell(int width, int height) {
   const std::string home = folder_.In("home");
   std::filesystem::create_directory(home);
-  const gnome_shell::ProcessGroup::Environment environment = {
+  gnome_shell::ProcessGroup::Environment environment = {
       {"XDG_RUNTIME_DIR", folder_.Path()},
       {"HOME", home},
       {"XDG_CONFIG_HOME", home + "/.config"},
@@ -168,6 +175,9 @@ void GnomeShellDesktop::StartShell(int width, int height) {
       {"DBUS_SYSTEM_BUS_ADDRESS", system_bus_address_},
       {"GSETTINGS_BACKEND", "memory"},
   };
+  // Software GL would otherwise start a thread per core.
+  if (std::getenv("LP_NUM_THREADS") == nullptr)
+    environment.emplace_back("LP_NUM_THREADS", "2");
   const std::string monitor = std::to_string(width) + "x" + std::to_string(height);
   shell_pid_ = processes_.Start({"gnome-shell", "--wayland", "--headless", "--virtual-monitor",
                                  monitor, "--wayland-display=wayland-hoverpulse"},
@@ -323,6 +333,7 @@ Image GnomeShellDesktop::Capture(int x, int y, int width, int height) {
     Fail("the shell took no picture of " + std::to_string(width) + "x" + std::to_string(height) +
          " at " + std::to_string(x) + "," + std::to_string(y));
   Image image = gnome_shell::ReadPng(used, x, y);
+  unlink(used);
   if (image.width != width || image.height != height)
     Fail("the shell's picture has the wrong size");
   return image;
