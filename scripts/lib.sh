@@ -11,6 +11,7 @@ BUILD_PACKAGES=(
   cmake g++ make pkg-config clang-format
   libx11-dev libxrender-dev libxft-dev libfontconfig-dev libxfixes-dev libxrandr-dev
   libgtest-dev libgmock-dev libbenchmark-dev libdbus-1-dev
+  libwayland-dev libwayland-bin
   libpng-dev
 )
 # Needed to build the Debian package (scripts/package) and to check it.
@@ -21,6 +22,7 @@ RUNTIME_PACKAGES=(
   desktop-file-utils imagemagick xcompmgr picom libgl1-mesa-dri weston xwayland
   mutter dbus-daemon kwin-x11 kwin-wayland
   gnome-shell
+  sway
   "${PACKAGING_PACKAGES[@]}"
 )
 

@@ -115,7 +115,15 @@ const Desktop kDesktops[] = {
      "with both labels pulsing, kwin_x11 sometimes lets go of the window and steps are missed"},
     // Wayland sessions: the compositor shows X windows itself, and nobody
     // owns the X compositing selection.
-    {"Sway", {}, {}, nullptr, testsupport::Wayland::kSway},
+    // sway floats the program's window (a user's for_window rule in the
+    // desktop's configuration), so that it keeps its size and place.
+    {"Sway",
+     {},
+     {},
+     "on sway, an overlay that changed size while its shape was empty goes on showing at its "
+     "old size, so with both labels pulsing the first label's last outline is missed; and sway "
+     "does not move the floating window where a pager asks",
+     testsupport::Wayland::kSway},
     {"Weston", {}, {}, nullptr, testsupport::Wayland::kWeston},
     {"GnomeShell", {}, {}, nullptr, testsupport::Wayland::kGnomeShell},
     {"KWinWayland",

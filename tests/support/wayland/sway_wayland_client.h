@@ -1,0 +1,37 @@
+#pragma once
+
+// The test's own Wayland client of a wlroots compositor: a virtual pointer
+// (headless sway has no input device, so without one Xwayland never sees a
+// pointer) and copies of what the output shows.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "tests/support/image.h"
+
+namespace testsupport {
+
+class SwayWaylandClient {
+ public:
+  // `socket`: the compositor's socket, as an absolute path. The output is
+  // `width` by `height` pixels, laid out at (0, 0).
+  SwayWaylandClient(const std::string& socket, int width, int height);
+  ~SwayWaylandClient();
+  SwayWaylandClient(const SwayWaylandClient&) = delete;
+  SwayWaylandClient& operator=(const SwayWaylandClient&) = delete;
+
+  // Moves the compositor's pointer to (x, y) of the output; returns once the
+  // compositor has taken the request in.
+  void MovePointer(int x, int y);
+  // The output's next frame there; it shows the software cursor.
+  Image Capture(int x, int y, int width, int height);
+
+  // The connection and what it has bound, known only where it is made.
+  struct Connection;
+
+ private:
+  std::unique_ptr<Connection> connection_;
+};
+
+}  // namespace testsupport
