@@ -326,8 +326,8 @@ void SwayDesktop::Stop() {
     fs::remove_all(runtime_dir_, ignored);
 }
 
-// sway ends its Xwayland as it goes; whatever of its group is left after that
-// is killed.
+// sway first, which tidies up its display; then whatever of its group is
+// left.
 void SwayDesktop::StopSway() {
   if (sway_pid_ <= 0)
     return;
@@ -338,6 +338,8 @@ void SwayDesktop::StopSway() {
     waitpid(sway_pid_, nullptr, 0);
   }
   sway_pid_ = -1;
+  // Its Xwayland would take a second to notice.
+  kill(-group, SIGTERM);
   if (!WaitUntil([&] { return kill(-group, 0) != 0 && errno == ESRCH; }, 2s))
     kill(-group, SIGKILL);
 }
