@@ -1,59 +1,175 @@
 #!/usr/bin/env bash
 # What one pulsing label costs the X server and the compositing manager:
-# CPU time of each over a stretch of steady hovering, on plain openbox and
-# under picom (xrender, glx), at two screen sizes. Prints a table.
+# CPU time of each while the pointer rests on a label, on plain openbox and
+# under picom (xrender, glx), at two screen sizes. The runs alternate between
+# the desktops, round after round, and the table gives the median of each
+# figure, so that a busy moment of a shared machine skews one run, not the
+# table. The ratio is the X server's plus the compositing manager's CPU over
+# the X server's on plain openbox at the same size.
 #
-#   bench/compositor_cost.sh BUILD_DIR [SECONDS]
+#   bench/compositor_cost.sh BUILD_DIR [SECONDS] [ROUNDS]
+#
+# SIZES and MANAGERS (space-separated) pick fewer columns, e.g.
+# MANAGERS="none xrender". Idle runs (IDLE=1) leave the pointer off the
+# labels, for what the desktop costs with no pulse.
 set -euo pipefail
 
-build="${1:?build folder}"
+build="$(realpath "${1:?build folder}")"
 seconds="${2:-10}"
-ticks=$(getconf CLK_TCK)
+rounds="${3:-3}"
+read -r -a sizes <<<"${SIZES:-1280x1024 3840x2160}"
+read -r -a managers <<<"${MANAGERS:-none xrender glx}"
+hover="127,38"
+[ "${IDLE:-0}" = 1 ] && hover="-50,-50"
+
+for tool in Xvfb openbox picom xprop xwininfo; do
+  command -v "$tool" >/dev/null || { echo "compositor_cost: $tool is not installed" >&2; exit 1; }
+done
+for program in hoverpulse screen_recorder; do
+  [ -x "$build/$program" ] || { echo "compositor_cost: no $build/$program" >&2; exit 1; }
+done
+
 work=$(mktemp -d /tmp/hoverpulse-cost-XXXXXX)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+started=()
+stop_started() {
+  local pid
+  for pid in "${started[@]+"${started[@]}"}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${started[@]+"${started[@]}"}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  started=()
+}
+trap 'stop_started; rm -rf "$work"' EXIT
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-
-measure() {
-  local size="$1" compositor="$2"
-  local display_number=$((90 + RANDOM % 100))
-  Xvfb ":$display_number" -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
-  local server=$!
-  sleep 1
-  export DISPLAY=":$display_number"
-  HOME="$work" XDG_CONFIG_HOME="$work" openbox --sm-disable >/dev/null 2>&1 &
-  sleep 1
-  local manager=""
-  case "$compositor" in
-    none) ;;
-    *) picom --config /dev/null --backend "$compositor" >/dev/null 2>&1 & manager=$! ;;
-  esac
-  sleep 1
-  "$build/hoverpulse" >/dev/null 2>&1 &
-  local program=$!
-  sleep 2
-  "$build/screen_recorder" --window Form1 --hover 127,38 --frames 2 \
-    --every $((seconds * 1000)) --out "$work/frames" >/dev/null 2>&1 &
-  local recorder=$!
-  sleep 1
-  local server_before manager_before=0 server_after manager_after=0
-  server_before=$(cpu_ticks "$server")
-  [ -n "$manager" ] && manager_before=$(cpu_ticks "$manager")
-  sleep "$seconds"
-  server_after=$(cpu_ticks "$server")
-  [ -n "$manager" ] && manager_after=$(cpu_ticks "$manager")
-  kill "$recorder" "$program" ${manager:+"$manager"} 2>/dev/null || true
-  kill "$server" 2>/dev/null || true
-  wait 2>/dev/null || true
-  awk -v s=$((server_after - server_before)) -v m=$((manager_after - manager_before)) \
-      -v t="$ticks" -v d="$seconds" -v size="$size" -v c="$compositor" \
-      'BEGIN { printf "%-10s %-8s %8.2f %% %8.2f %% %8.2f %%\n", size, c,
-               100 * s / t / d, 100 * m / t / d, 100 * (s + m) / t / d }'
+# Nanoseconds on a CPU of every thread of the process: far finer than the
+# clock ticks of /proc/PID/stat, which would round the plain server's figure
+# to nothing over a short run.
+cpu_ns() {
+  local total=0 ns _
+  for stat in /proc/"$1"/task/*/schedstat; do
+    read -r ns _ <"$stat" 2>/dev/null || continue
+    total=$((total + ns))
+  done
+  echo "$total"
 }
 
-printf '%-10s %-8s %10s %10s %10s\n' screen manager "X server" manager total
-for size in 1280x1024 3840x2160; do
-  for compositor in none xrender glx; do
-    measure "$size" "$compositor"
+now_ns() { date +%s%N; }
+
+# Polls `check` every 50 ms for up to 10 s.
+wait_until() {
+  local tries=200
+  until "$@" >/dev/null 2>&1; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.05
+  done
+}
+
+window_manager_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+# picom names the window it registers as the compositing manager with.
+compositor_ready() { xwininfo -root -children | grep -q '"picom"'; }
+window_shown() { xprop -name Form1 _HOVERPULSE_PAINTED | grep -q '= 1'; }
+
+# Starts Xvfb on a display it picks as free; prints the display number.
+start_server() {
+  local size="$1" fifo="$work/displayfd"
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+  started+=($!)
+  server=$!
+  read -r display_number <"$fifo"
+}
+
+# One run: prints "SIZE MANAGER SERVER_PERCENT MANAGER_PERCENT".
+measure() {
+  local size="$1" manager_name="$2"
+  local server display_number
+  start_server "$size"
+  export DISPLAY=":$display_number"
+  HOME="$work" XDG_CONFIG_HOME="$work" openbox --sm-disable >/dev/null 2>&1 &
+  started+=($!)
+  wait_until window_manager_ready || { echo "compositor_cost: openbox did not start" >&2; return 1; }
+  local manager=""
+  if [ "$manager_name" != none ]; then
+    picom --config /dev/null --backend "$manager_name" >/dev/null 2>&1 &
+    manager=$!
+    started+=("$manager")
+    wait_until compositor_ready || { echo "compositor_cost: picom did not start" >&2; return 1; }
+    # From its registration to redirecting the windows.
+    sleep 0.5
+  fi
+  "$build/hoverpulse" >/dev/null 2>&1 &
+  started+=($!)
+  wait_until window_shown || { echo "compositor_cost: the window did not show" >&2; return 1; }
+  "$build/screen_recorder" --window Form1 --hover "$hover" --frames 1 \
+    --every $((seconds * 1000 + 3000)) --out "$work/frames" >/dev/null 2>&1 &
+  started+=($!)
+  # Past the recorder's settling pause and the first cycles.
+  sleep 2
+  local server_before manager_before=0 clock_before server_after manager_after=0 clock_after
+  clock_before=$(now_ns)
+  server_before=$(cpu_ns "$server")
+  [ -n "$manager" ] && manager_before=$(cpu_ns "$manager")
+  sleep "$seconds"
+  clock_after=$(now_ns)
+  server_after=$(cpu_ns "$server")
+  [ -n "$manager" ] && manager_after=$(cpu_ns "$manager")
+  stop_started
+  awk -v s=$((server_after - server_before)) -v m=$((manager_after - manager_before)) \
+    -v d=$((clock_after - clock_before)) -v size="$size" -v c="$manager_name" \
+    'BEGIN { printf "%s %s %.4f %.4f\n", size, c, 100 * s / d, 100 * m / d }'
+}
+
+results="$work/results"
+: >"$results"
+for round in $(seq 1 "$rounds"); do
+  # Each round starts the desktops in another order, so none always runs
+  # first or last on a machine whose load drifts.
+  order=("${managers[@]}")
+  shift_by=$(((round - 1) % ${#order[@]}))
+  order=("${order[@]:shift_by}" "${order[@]:0:shift_by}")
+  for size in "${sizes[@]}"; do
+    for manager_name in "${order[@]}"; do
+      measure "$size" "$manager_name" >>"$results"
+      tail -n 1 "$results" >&2
+    done
   done
 done
+
+awk -v rounds="$rounds" -v seconds="$seconds" '
+  function median(key,   n, i, j, t, v) {
+    n = count[key]
+    for (i = 1; i <= n; ++i) v[i] = values[key, i]
+    for (i = 2; i <= n; ++i) for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+  }
+  function add(key, value) { values[key, ++count[key]] = value }
+  {
+    add($1 SUBSEP $2 SUBSEP "server", $3)
+    add($1 SUBSEP $2 SUBSEP "manager", $4)
+    add($1 SUBSEP $2 SUBSEP "sum", $3 + $4)
+    if (!($1 in seen_size)) { seen_size[$1] = 1; size_order[++sizes] = $1 }
+    if (!($2 in seen_manager)) { seen_manager[$2] = 1; manager_order[++managers] = $2 }
+  }
+  END {
+    printf "one label pulsing; CPU %% of one core, medians of %d runs of %d s\n", rounds, seconds
+    printf "%-10s %-8s %10s %10s %10s %14s\n", "screen", "manager", "X server", "manager", "sum", "sum/plain X"
+    for (i = 1; i <= sizes; ++i) {
+      size = size_order[i]
+      plain = (size SUBSEP "none" SUBSEP "server") in count ? median(size SUBSEP "none" SUBSEP "server") : 0
+      for (j = 1; j <= managers; ++j) {
+        key = size SUBSEP manager_order[j]
+        if (!((key SUBSEP "sum") in count)) continue
+        sum = median(key SUBSEP "sum")
+        ratio = plain > 0 ? sprintf("%13.1fx", sum / plain) : sprintf("%14s", "-")
+        printf "%-10s %-8s %8.3f %% %8.3f %% %8.3f %% %s\n", size, manager_order[j],
+               median(key SUBSEP "server"), median(key SUBSEP "manager"), sum, ratio
+      }
+    }
+    if ("glx" in seen_manager)
+      print "glx on software GL without buffer age repaints the whole screen for any damage:\n" \
+            "its figure counts the frames, not their size"
+  }' "$results"
