@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/core/embedded_resources.h"
 #include "platform/core/event_loop.h"
@@ -133,9 +134,15 @@ XFormWindow::XFormWindow(FormWindowClient& client, const TRect& outer)
   SetClientIdentity(display_, Handle());
   SetIconFromResources();
   platform::SetWindowHandler(Handle(), [this](XEvent& event) { HandleEvent(event); });
+  // Asked now, the window manager answers while the fonts are being set up,
+  // and the first Show finds the frame known instead of waiting for it.
+  RequestFrameExtents(display_, Handle());
+  XFlush(display_);
 }
 
 XFormWindow::~XFormWindow() {
+  if (refresh_call_)
+    EventLoop::Instance().CancelDeferred(*refresh_call_);
   platform::RemoveWindowHandler(Handle());
 }
 
@@ -156,6 +163,7 @@ void XFormWindow::Show() {
   shown_ = true;
   if (!geometry_applied_) {
     WaitForFrameExtents();
+    geometry_applied_ = extents_answered_;
     ApplyDesignedGeometry();
   }
   XMapWindow(display_, Handle());
@@ -170,25 +178,33 @@ void XFormWindow::Hide() {
   XFlush(display_);
 }
 
+// Without a window manager the request sent at creation went unanswered and
+// nothing is waited for; one that started since is asked again.
 void XFormWindow::WaitForFrameExtents() {
+  if (extents_answered_ || TakeValidFrameExtents())
+    return;
   if (!WindowManagerRunning(display_))
     return;
   RequestFrameExtents(display_, Handle());
   XFlush(display_);
   const auto deadline = std::chrono::steady_clock::now() + kFrameExtentsWait;
-  while (true) {
-    if (!TakeFrameExtentsNotice()) {
-      if (!WaitForEvents(deadline))
-        return;
-      continue;
-    }
-    // A value that cannot be a frame is no answer: the wait goes on.
+  while (!TakeValidFrameExtents()) {
+    if (!WaitForEvents(deadline))
+      return;
+  }
+}
+
+// Takes the notices of _NET_FRAME_EXTENTS already queued, until one brings a
+// value that can be a frame.
+bool XFormWindow::TakeValidFrameExtents() {
+  while (TakeFrameExtentsNotice()) {
     if (const auto extents = ReadFrameExtents(display_, Handle())) {
       extents_ = *extents;
-      geometry_applied_ = true;
-      return;
+      extents_answered_ = true;
+      return true;
     }
   }
+  return false;
 }
 
 // Takes the change of _NET_FRAME_EXTENTS on this window out of the queue,
@@ -264,8 +280,7 @@ void XFormWindow::HandleEvent(XEvent& event) {
       OnProperty(event.xproperty);
       break;
     case ReparentNotify:
-      RefreshPosition();
-      ReportOuterBounds();
+      PlacementChanged(kPosition);
       break;
     case MapNotify:
       mapped_ = true;
@@ -275,6 +290,7 @@ void XFormWindow::HandleEvent(XEvent& event) {
       // counts as closed.
       if (event.xdestroywindow.window == Handle()) {
         mapped_ = false;
+        destroyed_ = true;
         KeepHeldButtons(0);
         client_.CloseRequested();
       }
@@ -311,38 +327,74 @@ void XFormWindow::HandleEvent(XEvent& event) {
 
 // Any client may send a ConfigureNotify: only the server's own tell the size.
 void XFormWindow::OnConfigure(const XConfigureEvent& event) {
-  if (event.send_event) {
-    RefreshPosition();
-    ReportOuterBounds();
+  PlacementChanged(kPosition);
+  if (event.send_event)
     return;
-  }
   const bool resized = event.width != client_width_ || event.height != client_height_;
   client_width_ = event.width;
   client_height_ = event.height;
-  RefreshPosition();
-  ReportOuterBounds();
-  if (resized)
+  if (resized) {
+    ReportOuterBounds();
     client_.ClientResized();
+  }
 }
 
 void XFormWindow::OnProperty(const XPropertyEvent& event) {
   if (event.atom == XAtom("_NET_FRAME_EXTENTS")) {
-    // Gone, the frame is gone with it; a value that cannot be a frame is
-    // ignored.
+    // Gone, the frame is gone with it.
     if (event.state == PropertyDelete) {
       extents_ = FrameExtents{};
-    } else if (const auto extents = ReadFrameExtents(display_, Handle())) {
-      extents_ = *extents;
+      extents_answered_ = false;
+      PlacementChanged(kPosition);
+    } else {
+      PlacementChanged(kExtents);
     }
-    if (!geometry_applied_ && shown_) {
-      geometry_applied_ = true;
-      ApplyDesignedGeometry();
-    }
-    ReportOuterBounds();
   } else if (event.atom == XAtom("WM_STATE") || event.atom == XAtom("_NET_WM_STATE")) {
+    PlacementChanged(kState);
+  }
+}
+
+// A window manager sends its notices of a change in bursts (a reparent, a
+// configure or two, the frame, the state); the server is asked once per
+// burst, after the events already waiting and before any timer, instead of
+// once per notice.
+void XFormWindow::PlacementChanged(unsigned what) {
+  stale_ |= what;
+  if ((what & kPosition) != 0)
+    pointer_seen_since_move_ = false;
+  if (!refresh_call_)
+    refresh_call_ = EventLoop::Instance().Defer([this] { RefreshPlacement(); });
+}
+
+// In the order the notices would have been read one by one: the position is
+// read and told before a new state, so that a move just before a minimise is
+// kept as the restored position.
+void XFormWindow::RefreshPlacement() {
+  refresh_call_.reset();
+  const unsigned stale = std::exchange(stale_, 0u);
+  if (destroyed_)
+    return;
+  if ((stale & kExtents) != 0)
+    RefreshFrameExtents();
+  if ((stale & kPosition) != 0)
+    RefreshPosition();
+  ReportOuterBounds();
+  if ((stale & kState) != 0) {
     minimized_ = ReadMinimized(display_, Handle());
     RefreshPosition();
     ReportOuterBounds();
+  }
+}
+
+// A value that cannot be a frame is ignored.
+void XFormWindow::RefreshFrameExtents() {
+  if (const auto extents = ReadFrameExtents(display_, Handle())) {
+    extents_ = *extents;
+    extents_answered_ = true;
+  }
+  if (!geometry_applied_ && shown_) {
+    geometry_applied_ = true;
+    ApplyDesignedGeometry();
   }
 }
 
@@ -355,7 +407,8 @@ void XFormWindow::RefreshPosition() {
   ::Window child = None;
   if (XTranslateCoordinates(display_, Handle(), DefaultRootWindow(display_), 0, 0, &x, &y,
                             &child)) {
-    pointer_stale_ = pointer_stale_ || x != client_x_ || y != client_y_;
+    const bool moved = x != client_x_ || y != client_y_;
+    pointer_stale_ = pointer_stale_ || (moved && !pointer_seen_since_move_);
     client_x_ = x;
     client_y_ = y;
   }
@@ -434,6 +487,7 @@ void XFormWindow::OnMotion(const XMotionEvent& event) {
   }
   pointer_ = TPoint{latest.x, latest.y};
   pointer_stale_ = false;
+  pointer_seen_since_move_ = true;
   KeepHeldButtons(latest.state);
   client_.PointerMoved(*pointer_);
 }
@@ -453,6 +507,7 @@ void XFormWindow::OnCrossing(const XCrossingEvent& event) {
     pointer_.reset();
   }
   pointer_stale_ = false;
+  pointer_seen_since_move_ = true;
 }
 
 void XFormWindow::OnClientMessage(const XClientMessageEvent& event) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/event_loop.h"
 #include "platform/core/geometry.h"
 #include "platform/ui/form_window.h"
 #include "platform/ui/x11/back_buffer.h"
@@ -61,10 +62,15 @@ class XFormWindow : public FormWindow {
 
   void SetIconFromResources();
   void WaitForFrameExtents();
+  bool TakeValidFrameExtents();
   bool TakeFrameExtentsNotice();
   bool WaitForEvents(std::chrono::steady_clock::time_point deadline);
   // Sizes the client so that the frame has the designed outer size.
   void ApplyDesignedGeometry();
+  enum : unsigned { kPosition = 1, kExtents = 2, kState = 4 };
+  void PlacementChanged(unsigned what);
+  void RefreshPlacement();
+  void RefreshFrameExtents();
   void RefreshPosition();
   void ReportOuterBounds();
   void MarkPainted();
@@ -77,13 +83,17 @@ class XFormWindow : public FormWindow {
 
   TRect designed_;
   FrameExtents extents_;
+  bool extents_answered_ = false;
   bool geometry_applied_ = false;
   int client_x_ = 0;
   int client_y_ = 0;
   int client_width_ = 1;
   int client_height_ = 1;
+  unsigned stale_ = 0;
+  std::optional<EventLoop::DeferredId> refresh_call_;
   bool shown_ = false;
   bool mapped_ = false;
+  bool destroyed_ = false;
   bool minimized_ = false;
   bool invalid_ = false;
   int paint_count_ = 0;
@@ -94,6 +104,7 @@ class XFormWindow : public FormWindow {
   // asked for once after one.
   std::optional<TPoint> pointer_;
   bool pointer_stale_ = false;
+  bool pointer_seen_since_move_ = false;
 };
 
 }  // namespace platform
