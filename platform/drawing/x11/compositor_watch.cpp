@@ -1,12 +1,12 @@
 #include "platform/drawing/x11/compositor_watch.h"
 
 #include <X11/extensions/Xfixes.h>
-#include <X11/extensions/Xrandr.h>
 
 #include <string>
 #include <string_view>
 
 #include "platform/core/event_loop.h"
+#include "platform/x11/randr_outputs.h"
 #include "platform/x11/x_connection.h"
 #include "platform/x11/x_event_source.h"
 
@@ -24,32 +24,12 @@ constexpr unsigned long kOwnerEvents = XFixesSetSelectionOwnerNotifyMask |
                        CopyFromParent, CWOverrideRedirect, &attributes);
 }
 
-bool NamedLikeXwayland(Display* display, XRRScreenResources& resources) {
-  for (int i = 0; i < resources.noutput; ++i) {
-    XRROutputInfo* output = XRRGetOutputInfo(display, &resources, resources.outputs[i]);
-    if (output == nullptr)
-      continue;
-    const bool xwayland = std::string_view(output->name, static_cast<std::size_t>(output->nameLen))
-                              .starts_with("XWAYLAND");
-    XRRFreeOutputInfo(output);
-    if (xwayland)
+bool HasXwaylandOutputs(Display* display, int screen) {
+  for (const std::string& name : RandrOutputNames(display, RootWindow(display, screen))) {
+    if (name.starts_with("XWAYLAND"))
       return true;
   }
   return false;
-}
-
-bool HasXwaylandOutputs(Display* display, int screen) {
-  int event_base = 0;
-  int error_base = 0;
-  if (!XRRQueryExtension(display, &event_base, &error_base))
-    return false;
-  XRRScreenResources* resources =
-      XRRGetScreenResourcesCurrent(display, RootWindow(display, screen));
-  if (resources == nullptr)
-    return false;
-  const bool xwayland = NamedLikeXwayland(display, *resources);
-  XRRFreeScreenResources(resources);
-  return xwayland;
 }
 
 }  // namespace
