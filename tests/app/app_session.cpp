@@ -168,7 +168,22 @@ void AppSession::HoverNothing() {
 }
 
 void AppSession::MoveWindow(int outer_x, int outer_y) {
-  testsupport::RequestFrameMove(Connection(), client_, outer_x, outer_y);
+  const Point before = Outer();
+  if (!session_.MoveWindowsOfClass("Hoverpulse", outer_x, outer_y)) {
+    testsupport::RequestFrameMove(Connection(), client_, outer_x, outer_y);
+    return;
+  }
+  // The desktop places its own frame there, one X knows nothing of: once
+  // the window has moved, a second move makes up the difference.
+  testsupport::WaitUntil(
+      [&] {
+        const Point now = Outer();
+        return now.x != before.x || now.y != before.y;
+      },
+      2s);
+  const Point now = Outer();
+  if (now.x != outer_x || now.y != outer_y)
+    session_.MoveWindowsOfClass("Hoverpulse", 2 * outer_x - now.x, 2 * outer_y - now.y);
 }
 
 void AppSession::ResizeWindow(int outer_width, int outer_height) {

@@ -120,9 +120,8 @@ const Desktop kDesktops[] = {
     {"Sway",
      {},
      {},
-     "on sway, an overlay that changed size while its shape was empty goes on showing at its "
-     "old size, so with both labels pulsing the first label's last outline is missed; and sway "
-     "does not move the floating window where a pager asks",
+     "on sway, an overlay that changed size or place while its shape was empty goes on "
+     "showing as it was, so with both labels pulsing, or after a move, an outline is missed",
      testsupport::Wayland::kSway},
     {"Weston", {}, {}, nullptr, testsupport::Wayland::kWeston},
     {"GnomeShell", {}, {}, nullptr, testsupport::Wayland::kGnomeShell},

@@ -33,6 +33,12 @@ class WaylandDesktop {
   virtual void MovePointer(int x, int y) = 0;
   // What the compositor shows there, pointer left out.
   virtual Image Capture(int x, int y, int width, int height) = 0;
+  // Moves the windows of an X class, as a user dragging them would, where
+  // the compositor does not follow the window's own requests; false where
+  // it does.
+  virtual bool MoveWindowsOfClass(const std::string& /*wm_class*/, int /*x*/, int /*y*/) {
+    return false;
+  }
 };
 
 // The first program the desktop needs that is not installed, if any.

@@ -291,6 +291,10 @@ std::vector<std::pair<std::string, std::string>> XSession::ClientEnvironment() c
   return DefaultRootWindow(display_);
 }
 
+bool XSession::MoveWindowsOfClass(const std::string& wm_class, int x, int y) {
+  return desktop_ != nullptr && desktop_->MoveWindowsOfClass(wm_class, x, y);
+}
+
 void XSession::MovePointer(int x, int y) {
   if (desktop_ != nullptr) {
     desktop_->MovePointer(x, y);

@@ -61,6 +61,9 @@ class XSession {
   // What a program started on this display needs in its environment.
   std::vector<std::pair<std::string, std::string>> ClientEnvironment() const;
   bool OnWayland() const { return desktop_ != nullptr; }
+  // The Wayland desktop's own move, where it does not follow a window's
+  // requests; false where those do.
+  bool MoveWindowsOfClass(const std::string& wm_class, int x, int y);
   // The test's own connection; the program under test uses another.
   Display* Connection() const { return display_; }
   ::Window Root() const;

@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/child_process.h"
 #include "tests/support/wayland_desktop.h"
 #include "tests/support/x_session.h"
 
@@ -121,8 +122,10 @@ class SwayDesktop : public WaylandDesktop {
   std::string XDisplayName() const override { return display_name_; }
   void MovePointer(int x, int y) override;
   Image Capture(int x, int y, int width, int height) override;
+  bool MoveWindowsOfClass(const std::string& wm_class, int x, int y) override;
 
  private:
+  std::string IpcSocket() const;
   void Start(int width, int height);
   void MakeRuntimeDir();
   void WriteConfig(int width, int height) const;
@@ -300,6 +303,28 @@ Image SwayDesktop::Capture(int x, int y, int width, int height) {
   return wayland_->Capture(x, y, width, height);
 }
 
+std::string SwayDesktop::IpcSocket() const {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(runtime_dir_, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("sway-ipc.", 0) == 0 && entry.is_socket(ignored))
+      return entry.path().string();
+  }
+  Fail("sway made no IPC socket");
+}
+
+// sway keeps a floating window where it put it, whatever the window asks;
+// its own command moves the window's frame, as a user's drag would.
+bool SwayDesktop::MoveWindowsOfClass(const std::string& wm_class, int x, int y) {
+  const std::string command =
+      "[class=\"" + wm_class + "\"] move position " + std::to_string(x) + " " + std::to_string(y);
+  ChildProcess swaymsg({"swaymsg", "-s", IpcSocket(), command});
+  const auto status = swaymsg.Wait(5s);
+  if (!status || !status->exited || status->code != 0)
+    Fail("swaymsg could not move the window: " + swaymsg.Stdout() + swaymsg.Stderr());
+  return true;
+}
+
 void SwayDesktop::Fail(const std::string& what) const {
   std::string message = "sway desktop: " + what;
   const fs::path log = runtime_dir_ / "sway.log";
@@ -366,7 +391,7 @@ void SwayDesktop::RemoveXwaylandLeftovers() const {
 }  // namespace
 
 std::optional<std::string> MissingForSway() {
-  for (const char* program : {"sway", "Xwayland", "xhost"}) {
+  for (const char* program : {"sway", "swaymsg", "Xwayland", "xhost"}) {
     if (!Installed(program))
       return std::string(program);
   }
