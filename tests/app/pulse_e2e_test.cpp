@@ -123,7 +123,13 @@ const Desktop kDesktops[] = {
      "on sway, an overlay that changed size or place while its shape was empty goes on "
      "showing as it was, so with both labels pulsing, or after a move, an outline is missed",
      testsupport::Wayland::kSway},
-    {"Weston", {}, {}, nullptr, testsupport::Wayland::kWeston},
+    {"Weston",
+     {},
+     {},
+     "on weston, an outline drawn into the overlay as it is resized or shown out of an empty "
+     "shape reaches the screen only with the next one, so with both labels pulsing the first "
+     "label's last outline is missed; and weston does not move a window where a pager asks",
+     testsupport::Wayland::kWeston},
     {"GnomeShell", {}, {}, nullptr, testsupport::Wayland::kGnomeShell},
     {"KWinWayland",
      {},
