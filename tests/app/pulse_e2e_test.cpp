@@ -130,7 +130,15 @@ const Desktop kDesktops[] = {
      "shape reaches the screen only with the next one, so with both labels pulsing the first "
      "label's last outline is missed; and weston does not move a window where a pager asks",
      testsupport::Wayland::kWeston},
-    {"GnomeShell", {}, {}, nullptr, testsupport::Wayland::kGnomeShell},
+    // GNOME Shell draws its own frame on X windows: a 37-pixel title bar and
+    // no sides.
+    {"GnomeShell",
+     {},
+     {},
+     "on GNOME Shell, once the window has moved, the overlay placed anew around the next "
+     "outline goes on showing at its old size for the rest of that cycle, so the last "
+     "outline's bottom row is missed",
+     testsupport::Wayland::kGnomeShell},
     {"KWinWayland",
      {},
      {},
