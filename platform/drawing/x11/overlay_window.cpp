@@ -19,7 +19,7 @@ namespace {
 constexpr XRenderColor kTransparent{0, 0, 0, 0};
 
 ::Window CreateArgbWindow(Display* display, int screen, const XVisualInfo& visual,
-                          Colormap colormap) {
+                          Colormap colormap, const XRectangle& box) {
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   attributes.colormap = colormap;
@@ -27,8 +27,8 @@ constexpr XRenderColor kTransparent{0, 0, 0, 0};
   // Pixel 0 of a 32-bit visual is fully transparent: wherever nothing is
   // drawn, the desktop shows through, also on parts a resize uncovers.
   attributes.background_pixel = 0;
-  return XCreateWindow(display, RootWindow(display, screen), 0, 0, 1, 1, 0, visual.depth,
-                       InputOutput, visual.visual,
+  return XCreateWindow(display, RootWindow(display, screen), box.x, box.y, box.width, box.height, 0,
+                       visual.depth, InputOutput, visual.visual,
                        CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixel, &attributes);
 }
 
@@ -73,11 +73,17 @@ XRectangle BoxOf(std::span<const XRectangle> rectangles) {
   return box;
 }
 
-// The window spans twice the box it first has to show, centred on it: the
-// growing outlines of a pulse then fit without moving it, and a compositing
-// manager sees only the shape and the pixels change from one to the next.
+// The window spans twice the box it first has to show, centred on it, and
+// reaches further sideways: the growing outlines of a pulse, and those of a
+// neighbouring control on the same row that starts to pulse meanwhile, then
+// fit without moving it. A compositing manager may go on presenting a window
+// that moved or changed size with its old pixels for several frames, a whole
+// step of a pulse.
+constexpr long kSideways = 96;
+
 XRectangle Around(const XRectangle& box) {
-  const long left = static_cast<long>(box.x) - box.width / 2;
+  const long margin_x = std::max<long>(box.width / 2, kSideways);
+  const long left = static_cast<long>(box.x) - margin_x;
   const long top = static_cast<long>(box.y) - box.height / 2;
   const auto clamp = [](long value) {
     return static_cast<short>(std::clamp<long>(value, std::numeric_limits<short>::min(),
@@ -87,7 +93,7 @@ XRectangle Around(const XRectangle& box) {
     return static_cast<unsigned short>(
         std::clamp<long>(value, 1, std::numeric_limits<unsigned short>::max()));
   };
-  return {clamp(left), clamp(top), size(2L * box.width), size(2L * box.height)};
+  return {clamp(left), clamp(top), size(box.width + 2 * margin_x), size(2L * box.height)};
 }
 
 // A window far larger than what it shows would make the compositing manager
@@ -114,6 +120,11 @@ int FreeXRenderPicture(Display* display, XID picture) {
   return 0;
 }
 
+int DestroyXFixesRegion(Display* display, XID region) {
+  XFixesDestroyRegion(display, region);
+  return 0;
+}
+
 std::unique_ptr<OverlayWindow> OverlayWindow::Create(Display* display, int screen) {
   int event_base = 0;
   int error_base = 0;
@@ -133,10 +144,10 @@ OverlayWindow::OverlayWindow(Checked, Display* display, int screen, const XVisua
     : display_(display),
       colormap_(display,
                 XCreateColormap(display, RootWindow(display, screen), visual.visual, AllocNone)),
-      window_(display, CreateArgbWindow(display, screen, visual, colormap_.Get())),
-      picture_(display,
-               XRenderCreatePicture(display, window_.Get(),
-                                    XRenderFindVisualFormat(display, visual.visual), 0, nullptr)) {
+      box_(Around({0, 0, 64, 32})),
+      window_(display, CreateArgbWindow(display, screen, visual, colormap_.Get(), box_)),
+      format_(XRenderFindVisualFormat(display, visual.visual)),
+      picture_(display, XRenderCreatePicture(display, window_.Get(), format_, 0, nullptr)) {
   Describe();
   PassInputThrough();
   SetShape(display_, window_.Get(), ShapeBounding, std::vector<XRectangle>{});
@@ -165,6 +176,7 @@ void OverlayWindow::Show() {
 
 void OverlayWindow::Hide() {
   Erase();
+  Withdraw();
   if (!shown_)
     return;
   XUnmapWindow(display_, window_.Get());
@@ -188,80 +200,145 @@ void OverlayWindow::Draw(std::uint32_t argb, std::span<const PixelRect> blocks, 
   }
   const bool was_empty = drawn_.empty();
   const XRectangle needed = BoxOf(rectangles);
-  Stroke stroke{PremultipliedColor(argb), std::move(rectangles)};
-  if (!Inside(needed, box_) || ((replacing || was_empty) && TooLarge(box_, needed))) {
-    if (replacing)
-      Erase();
-    drawn_.push_back(std::move(stroke));
+  std::vector<XRectangle> changed = replacing ? DrawnRectangles() : std::vector<XRectangle>{};
+  if (replacing)
+    drawn_.clear();
+  drawn_.push_back({PremultipliedColor(argb), std::move(rectangles)});
+  if (!back_ || !Inside(needed, box_) || ((replacing || was_empty) && TooLarge(box_, needed))) {
     Cover(NewBox(needed));
   } else {
-    if (replacing) {
-      for (const Stroke& gone : drawn_)
-        Clear(gone);
-      drawn_.clear();
-    }
-    drawn_.push_back(std::move(stroke));
-    if (was_empty)
-      SetShape(display_, window_.Get(), ShapeBounding, std::nullopt);
-    Fill(drawn_.back());
+    const std::vector<XRectangle> added = Relative(drawn_.back().rectangles, box_);
+    changed.insert(changed.end(), added.begin(), added.end());
+    TakeInWholeWindow();
+    PaintBack(changed);
+    Present(changed);
   }
   if (was_empty && shown_)
     XRaiseWindow(display_, window_.Get());
 }
 
-// Where the window goes for `needed`: also over where it was, when that
-// keeps it small, as for two labels pulsing by turns; from then on their
-// outlines take turns without the window moving.
+// Where the window goes: around all it is to show, at the size it has when
+// that is enough. A resize gives the window a new pixmap that the server
+// fills from what lies below it, and a compositing manager may show that for
+// a frame, even as an opaque box; a move keeps the pixels.
 XRectangle OverlayWindow::NewBox(const XRectangle& needed) const {
-  const XRectangle around = Around(drawn_.size() == 1 ? needed : Union(needed, box_));
-  const XRectangle both = Union(around, box_);
-  return TooLarge(both, needed) ? around : both;
-}
-
-// The window takes its new place with nothing showing. What a resize leaves
-// in the window's new pixmap is not ours to show (a compositing manager may
-// present it as an opaque box), and the server may let the compositing
-// manager paint between any two of our requests: the pixels are made
-// transparent before the shape takes them in, and the strokes are drawn
-// after it, so that the manager hears of them as damage inside the shape.
-void OverlayWindow::Cover(const XRectangle& box) {
-  SetShape(display_, window_.Get(), ShapeBounding, std::vector<XRectangle>{});
-  if (box.x != box_.x || box.y != box_.y || box.width != box_.width || box.height != box_.height) {
-    XMoveResizeWindow(display_, window_.Get(), box.x, box.y, box.width, box.height);
-    box_ = box;
-  }
-  ClearPixels();
-  SetShape(display_, window_.Get(), ShapeBounding, std::nullopt);
+  XRectangle drawn = BoxOf(drawn_.front().rectangles);
   for (const Stroke& stroke : drawn_)
-    Fill(stroke);
+    drawn = Union(drawn, BoxOf(stroke.rectangles));
+  const XRectangle around = Around(drawn);
+  if (!back_ || around.width > box_.width || around.height > box_.height ||
+      TooLarge(box_, needed)) {
+    return around;
+  }
+  const auto centred = [](short start, unsigned short length, unsigned short within) {
+    return static_cast<short>(start - (within - length) / 2);
+  };
+  return {centred(around.x, around.width, box_.width),
+          centred(around.y, around.height, box_.height), box_.width, box_.height};
 }
 
-void OverlayWindow::ClearPixels() {
+std::vector<XRectangle> OverlayWindow::DrawnRectangles() const {
+  std::vector<XRectangle> all;
+  for (const Stroke& stroke : drawn_)
+    all.insert(all.end(), stroke.rectangles.begin(), stroke.rectangles.end());
+  return Relative(all, box_);
+}
+
+// The window takes its new place with nothing showing. A move keeps the
+// window's pixels, and they are all transparent by then. A resize gives it a
+// new pixmap that the server fills from what lies below (a compositing
+// manager may present that as an opaque box): the shape hides it until its
+// pixels are made transparent, in the request right after. Either way the
+// strokes arrive last, as damage inside the shape.
+void OverlayWindow::Cover(const XRectangle& box) {
+  const bool resizes = box.width != box_.width || box.height != box_.height;
   XRenderFillRectangle(display_, PictOpSrc, picture_.Get(), &kTransparent, 0, 0, box_.width,
                        box_.height);
+  if (resizes) {
+    SetShape(display_, window_.Get(), ShapeBounding, std::vector<XRectangle>{});
+    whole_window_shown_ = false;
+    XMoveResizeWindow(display_, window_.Get(), box.x, box.y, box.width, box.height);
+    XRenderFillRectangle(display_, PictOpSrc, picture_.Get(), &kTransparent, 0, 0, box.width,
+                         box.height);
+  }
+  // A manager that reads the shape only when the window moves or changes
+  // size then reads the one it keeps for the whole pulse.
+  TakeInWholeWindow();
+  if (!resizes && (box.x != box_.x || box.y != box_.y))
+    XMoveWindow(display_, window_.Get(), box.x, box.y);
+  box_ = box;
+  if (!back_ || resizes)
+    MakeBack();
+  PaintBack({{0, 0, box_.width, box_.height}});
+  Present(DrawnRectangles());
 }
 
-void OverlayWindow::Fill(const Stroke& stroke) {
-  const std::vector<XRectangle> local = Relative(stroke.rectangles, box_);
-  XRenderFillRectangles(display_, PictOpOver, picture_.Get(), &stroke.color, local.data(),
-                        static_cast<int>(local.size()));
+// The shape stays whole from a pulse's first outline until it has ended: a
+// compositing manager may take a change of shape in a frame before or after
+// the pixels that go with it, or repaint for it only at the next damage.
+void OverlayWindow::TakeInWholeWindow() {
+  if (whole_window_shown_)
+    return;
+  SetShape(display_, window_.Get(), ShapeBounding, std::nullopt);
+  whole_window_shown_ = true;
 }
 
-void OverlayWindow::Clear(const Stroke& stroke) {
-  const std::vector<XRectangle> local = Relative(stroke.rectangles, box_);
-  XRenderFillRectangles(display_, PictOpSrc, picture_.Get(), &kTransparent, local.data(),
-                        static_cast<int>(local.size()));
+void OverlayWindow::MakeBack() {
+  back_picture_.Reset();
+  back_ =
+      UniquePixmap(display_, XCreatePixmap(display_, window_.Get(), box_.width, box_.height, 32));
+  back_picture_ =
+      UniquePicture(display_, XRenderCreatePicture(display_, back_.Get(), format_, 0, nullptr));
 }
 
-// The pixels go while the window still shows them, so that a compositing
-// manager learns of the change as damage; then the window shows nothing.
+// The back pixmap holds what the window is to show; within `area` (window
+// coordinates) it is drawn afresh from the strokes.
+void OverlayWindow::PaintBack(const std::vector<XRectangle>& area) {
+  if (area.empty())
+    return;
+  const UniqueRegion clip(display_,
+                          XFixesCreateRegion(display_, const_cast<XRectangle*>(area.data()),
+                                             static_cast<int>(area.size())));
+  XFixesSetPictureClipRegion(display_, back_picture_.Get(), 0, 0, clip.Get());
+  XRenderFillRectangle(display_, PictOpSrc, back_picture_.Get(), &kTransparent, 0, 0, box_.width,
+                       box_.height);
+  for (const Stroke& stroke : drawn_) {
+    const std::vector<XRectangle> local = Relative(stroke.rectangles, box_);
+    XRenderFillRectangles(display_, PictOpOver, back_picture_.Get(), &stroke.color, local.data(),
+                          static_cast<int>(local.size()));
+  }
+  XFixesSetPictureClipRegion(display_, back_picture_.Get(), 0, 0, None);
+}
+
+// `area` of the back pixmap onto the window in one request: a compositing
+// manager that paints between two of our requests shows the outlines as they
+// were or as they are, never the old ones gone and the new not yet there.
+void OverlayWindow::Present(const std::vector<XRectangle>& area) {
+  if (area.empty())
+    return;
+  const UniqueRegion clip(display_,
+                          XFixesCreateRegion(display_, const_cast<XRectangle*>(area.data()),
+                                             static_cast<int>(area.size())));
+  XFixesSetPictureClipRegion(display_, picture_.Get(), 0, 0, clip.Get());
+  XRenderComposite(display_, PictOpSrc, back_picture_.Get(), None, picture_.Get(), 0, 0, 0, 0, 0, 0,
+                   box_.width, box_.height);
+  XFixesSetPictureClipRegion(display_, picture_.Get(), 0, 0, None);
+}
+
 void OverlayWindow::Erase() {
   if (drawn_.empty())
     return;
-  for (const Stroke& gone : drawn_)
-    Clear(gone);
-  SetShape(display_, window_.Get(), ShapeBounding, std::vector<XRectangle>{});
+  const std::vector<XRectangle> gone = DrawnRectangles();
   drawn_.clear();
+  PaintBack(gone);
+  Present(gone);
+}
+
+void OverlayWindow::Withdraw() {
+  if (!drawn_.empty() || !whole_window_shown_)
+    return;
+  SetShape(display_, window_.Get(), ShapeBounding, std::vector<XRectangle>{});
+  whole_window_shown_ = false;
 }
 
 }  // namespace platform

@@ -18,17 +18,20 @@ namespace platform {
 
 int FreeXRenderPicture(Display* display, XID picture);
 using UniquePicture = UniqueXResource<FreeXRenderPicture>;
+int DestroyXFixesRegion(Display* display, XID region);
+using UniqueRegion = UniqueXResource<DestroyXFixesRegion>;
 
 // Override-redirect, 32-bit ARGB, raised above every other window when it
 // starts to show something, and with an empty input shape: clicks and
 // pointer crossings go to whatever lies below, which never learns it is
-// there. It spans about twice the box of what it shows, so that the growing
-// outlines of a pulse fit without moving it, and from one outline to the
-// next only its pixels change: a change of shape or place may reach the
-// screen a frame before the pixels that go with it, showing nothing between
-// two outlines. With nothing drawn its shape is empty, so it may stay mapped
-// between pulses: mapping it again would make a fading compositing manager
-// fade the next outline in.
+// there. It spans twice the height of what it shows and reaches further
+// sideways, so that the growing outlines of a pulse, and those of a
+// neighbouring label pulsing by turns, fit without moving it. While a pulse
+// runs its shape is the whole window and only its pixels change, each change
+// in one request: a change of shape or place may reach the screen a frame or
+// more apart from the pixels that go with it. Once the pulse has ended its
+// shape is empty, so it may stay mapped between pulses: mapping it again
+// would make a fading compositing manager fade the next outline in.
 class OverlayWindow {
   struct Checked {};
 
@@ -46,9 +49,11 @@ class OverlayWindow {
   // Erase and Blend in one: the screen shows either what was drawn before
   // or the new blocks alone, never neither.
   void Replace(std::uint32_t argb, std::span<const PixelRect> blocks);
-  // Makes every pixel drawn so far transparent and the shape empty again;
-  // the window stays where it is, mapped or not.
+  // Makes every pixel drawn so far transparent; the window stays where it
+  // is, mapped or not, its shape as it was.
   void Erase();
+  // With nothing drawn, the shape empty again: the pulse has ended.
+  void Withdraw();
   void Show();
   void Hide();
   bool Drawn() const { return !drawn_.empty(); }
@@ -64,21 +69,31 @@ class OverlayWindow {
 
   void Describe();
   void PassInputThrough();
-  // Moves and sizes the window to `box`; what it held is drawn again.
   void Draw(std::uint32_t argb, std::span<const PixelRect> blocks, bool replacing);
   XRectangle NewBox(const XRectangle& needed) const;
+  // Every stroke's rectangles, in the window's coordinates.
+  std::vector<XRectangle> DrawnRectangles() const;
+  // Moves and sizes the window to `box`; what it holds is drawn again.
   void Cover(const XRectangle& box);
-  void Fill(const Stroke& stroke);
-  void Clear(const Stroke& stroke);
-  void ClearPixels();
+  void TakeInWholeWindow();
+  void MakeBack();
+  void PaintBack(const std::vector<XRectangle>& area);
+  void Present(const std::vector<XRectangle>& area);
 
   Display* display_;
   UniqueXResource<XFreeColormap> colormap_;
+  // Where the window lies on the screen. It starts at the size a typical
+  // control's pulse needs, so that the first outline only moves it.
+  XRectangle box_;
   UniqueWindow window_;
+  XRenderPictFormat* format_;
   UniquePicture picture_;
+  // What the window is to show, drawn here first so that each change
+  // reaches the window in one request.
+  UniquePixmap back_;
+  UniquePicture back_picture_;
+  bool whole_window_shown_ = false;
   bool shown_ = false;
-  // Where the window lies on the screen.
-  XRectangle box_{0, 0, 1, 1};
   std::vector<Stroke> drawn_;
 };
 

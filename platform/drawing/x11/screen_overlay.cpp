@@ -38,6 +38,7 @@ ScreenOverlay::ScreenOverlay(Display* display, int screen)
 ScreenOverlay::~ScreenOverlay() {
   RepaintNotice::Unsubscribe(repaint_listener_);
   StopErase();
+  StopWithdraw();
 }
 
 bool ScreenOverlay::EnsureWindow() {
@@ -54,10 +55,11 @@ bool ScreenOverlay::Blend(std::uint32_t argb, std::span<const PixelRect> blocks)
   window_->Show();
   const bool replacing = erase_call_.has_value();
   StopErase();
+  StopWithdraw();
   // A colour with no alpha leaves every pixel as it was.
   if (!Visible(argb)) {
     if (replacing)
-      window_->Erase();
+      Erase();
   } else if (replacing) {
     window_->Replace(argb, blocks);
   } else {
@@ -81,8 +83,26 @@ void ScreenOverlay::EraseNow() {
   erase_call_.reset();
   if (!window_)
     return;
-  window_->Erase();
+  Erase();
   XFlush(display_);
+}
+
+// The next cycle's first outline, or the other label's, comes within a
+// period; only once none has, the pulse has ended.
+void ScreenOverlay::Erase() {
+  window_->Erase();
+  StopWithdraw();
+  withdraw_timer_ = EventLoop::Instance().StartTimer(kPulseEnded, [this] {
+    StopWithdraw();
+    window_->Withdraw();
+    XFlush(display_);
+  });
+}
+
+void ScreenOverlay::StopWithdraw() {
+  if (withdraw_timer_)
+    EventLoop::Instance().StopTimer(*withdraw_timer_);
+  withdraw_timer_.reset();
 }
 
 // The overlay stays mapped for as long as a compositing manager runs, with
@@ -95,6 +115,7 @@ void ScreenOverlay::CompositorChanged(bool running) {
       window_->Show();
   } else if (window_) {
     StopErase();
+    StopWithdraw();
     window_->Hide();
   }
   XFlush(display_);

@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,8 +47,10 @@ class ScreenOverlay {
  private:
   bool EnsureWindow();
   void EraseNow();
+  void Erase();
   void CompositorChanged(bool running);
   void StopErase();
+  void StopWithdraw();
 
   Display* display_;
   int screen_;
@@ -55,6 +58,9 @@ class ScreenOverlay {
   bool window_unavailable_ = false;
   // Set while the erase that follows a repaint is due.
   std::optional<EventLoop::DeferredId> erase_call_;
+  // Set from an erase until the shape goes empty, unless a draw comes first.
+  std::optional<EventLoop::TimerId> withdraw_timer_;
+  static constexpr std::chrono::milliseconds kPulseEnded{400};
   RepaintNotice::Id repaint_listener_;
   // Last, so that it goes first: its notices call back into the rest.
   CompositorWatch watch_;

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -293,7 +294,10 @@ TEST_F(OverlaySurfaceTest, OverlayIsATopmostClickThroughWindowAroundTheOutline) 
   EXPECT_LE(top, 100);
   EXPECT_GE(right, 141);
   EXPECT_GE(bottom, 121);
-  EXPECT_LE(testsupport::Area(shown), 4L * 41 * 21) << "more of the screen than it needs";
+  // Twice the outline's height, and sideways room for the outlines of a
+  // neighbouring label on the same row, but no more.
+  EXPECT_LE(bottom - top, 2 * 21) << "more of the screen than it needs";
+  EXPECT_LE(right - left, 41 + 2 * 96) << "more of the screen than it needs";
 
   // The pointer over the outline is over the window below it, for the server.
   session_.MovePointer(100, 110);
@@ -356,6 +360,70 @@ TEST_F(OverlaySurfaceTest, StaysMappedAndEmptyBetweenOutlines) {
   }
   EXPECT_EQ(maps, 0);
   EXPECT_EQ(unmaps, 0);
+}
+
+// Two labels side by side pulsing by turns, as when both are hovered: the
+// window neither moves nor changes size, nor changes its shape, from the
+// first outline to the last of the cycle, also across the wipes between
+// them. A compositing manager may show a window that moved, or changed size
+// or shape, with its old pixels for a frame or more: a whole step lost.
+TEST_F(OverlaySurfaceTest, NeighbouringOutlinesTakeTurnsOnAWindowThatHoldsStill) {
+  constexpr std::uint32_t kColor = 0xBF000000;
+  const auto outline = [&](int step, float centre_x) {
+    const float width = 37.0f + 6.0f * static_cast<float>(step);
+    const float height = 16.0f + 2.5f * static_cast<float>(step);
+    Draw(kColor, centre_x - width / 2, 394 - height / 2, width, height);
+  };
+  outline(0, 676);
+  ASSERT_TRUE(Settles([&] { return OverlayShowing(); }));
+  const ::Window overlay = *Overlay();
+  XSelectInput(Test(), overlay, StructureNotifyMask);
+  XShapeSelectInput(Test(), overlay, ShapeNotifyMask);
+  XSync(Test(), False);
+  for (int step = 0; step < 5; ++step) {
+    for (const float centre_x : {596.0f, 676.0f}) {
+      platform::RepaintNotice::Raise();
+      outline(step, centre_x);
+      platform::EventLoop::Instance().ProcessPending();
+    }
+  }
+  // The wipe that ends one label's cycle, and the other label's next outline.
+  platform::RepaintNotice::Raise();
+  platform::EventLoop::Instance().ProcessPending();
+  outline(0, 596);
+  ASSERT_TRUE(Settles([&] { return WithinOne(ScreenAt(578, 386), Over(kColor, kBackground)); }))
+      << Hex(ScreenAt(578, 386));
+  EXPECT_EQ(ScreenAt(658, 386), kBackground) << "the other label's outline stayed";
+
+  int configures = 0;
+  int reshapes = 0;
+  int shape_event = 0;
+  int shape_error = 0;
+  XShapeQueryExtension(Test(), &shape_event, &shape_error);
+  XSync(Test(), False);
+  while (XPending(Test()) > 0) {
+    XEvent event;
+    XNextEvent(Test(), &event);
+    configures += event.type == ConfigureNotify;
+    reshapes += event.type == shape_event + ShapeNotify;
+  }
+  EXPECT_EQ(configures, 0);
+  EXPECT_EQ(reshapes, 0);
+}
+
+// Once a pulse has ended (a wipe, and no outline after it for longer than a
+// period), the window shows nothing of the screen again.
+TEST_F(OverlaySurfaceTest, ShowsNothingOnceThePulseHasEnded) {
+  Draw(0xBF000000, 100, 100, 40, 20);
+  ASSERT_TRUE(Settles([&] { return OverlayShowing(); }));
+  platform::RepaintNotice::Raise();
+  ASSERT_TRUE(Settles([&] { return ScreenAt(100, 100) == kBackground; }));
+  EXPECT_TRUE(Settles([&] { return !OverlayShowing(); }));
+  EXPECT_TRUE(OverlayMapped());
+  // And the next pulse shows on it as the first did.
+  Draw(0x80000000, 300, 200, 40, 20);
+  EXPECT_TRUE(
+      Settles([&] { return WithinOne(ScreenAt(300, 200), Over(0x80000000, kBackground)); }));
 }
 
 // The screen shrinks and grows back while the program runs: an outline
