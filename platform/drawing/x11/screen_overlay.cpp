@@ -1,5 +1,6 @@
 #include "platform/drawing/x11/screen_overlay.h"
 
+#include "platform/core/composition_state.h"
 #include "platform/core/event_loop.h"
 #include "platform/core/repaint_notice.h"
 #include "platform/x11/x_connection.h"
@@ -39,6 +40,8 @@ ScreenOverlay::~ScreenOverlay() {
   RepaintNotice::Unsubscribe(repaint_listener_);
   StopErase();
   StopWithdraw();
+  // With no one watching, nobody can tell the windows when it stops.
+  CompositionState::Set(false);
 }
 
 bool ScreenOverlay::EnsureWindow() {
@@ -110,6 +113,7 @@ void ScreenOverlay::StopWithdraw() {
 // otherwise fade in every pulse's first outline. Without one the server
 // would show the overlay's pixels as they are, transparent ones black.
 void ScreenOverlay::CompositorChanged(bool running) {
+  CompositionState::Set(running);
   if (running) {
     if (EnsureWindow())
       window_->Show();

@@ -270,6 +270,7 @@ void XFormWindow::MoveResize(const TRect& outer) {
 void XFormWindow::HandleEvent(XEvent& event) {
   switch (event.type) {
     case Expose:
+      back_buffer_.WindowPixelsLost();
       if (event.xexpose.count == 0)
         Paint();
       break;
@@ -542,8 +543,8 @@ void XFormWindow::Paint() {
   invalid_ = false;
   if (client_width_ <= 0 || client_height_ <= 0)
     return;
-  client_.PaintClient(back_buffer_.Canvas(client_width_, client_height_));
-  back_buffer_.CopyToWindow();
+  back_buffer_.Present(client_width_, client_height_,
+                       [this](TCanvas& canvas) { client_.PaintClient(canvas); });
   RepaintNotice::Raise();
   if (mapped_)
     MarkPainted();
