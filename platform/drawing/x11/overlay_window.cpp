@@ -73,18 +73,19 @@ XRectangle BoxOf(std::span<const XRectangle> rectangles) {
   return box;
 }
 
-// The window spans twice the box it first has to show, centred on it, and
-// reaches further sideways: the growing outlines of a pulse, and those of a
-// neighbouring control on the same row that starts to pulse meanwhile, then
-// fit without moving it. A compositing manager may go on presenting a window
-// that moved or changed size with its old pixels for several frames, a whole
-// step of a pulse.
+// The window spans the box it first has to show and half as much again on
+// every side, at least 16 pixels above and below and 96 to either side: the
+// growing outlines of a pulse, and those of a neighbouring control on the
+// same row that starts to pulse meanwhile, then fit without moving it or
+// changing its size. A compositing manager may go on presenting a window
+// that moved or changed size with its old pixels, or at its old size, for
+// several frames: a whole step of a pulse.
 constexpr long kSideways = 96;
+constexpr long kUpDown = 16;
 
 XRectangle Around(const XRectangle& box) {
   const long margin_x = std::max<long>(box.width / 2, kSideways);
-  const long left = static_cast<long>(box.x) - margin_x;
-  const long top = static_cast<long>(box.y) - box.height / 2;
+  const long margin_y = std::max<long>(box.height / 2, kUpDown);
   const auto clamp = [](long value) {
     return static_cast<short>(std::clamp<long>(value, std::numeric_limits<short>::min(),
                                                std::numeric_limits<short>::max()));
@@ -93,14 +94,18 @@ XRectangle Around(const XRectangle& box) {
     return static_cast<unsigned short>(
         std::clamp<long>(value, 1, std::numeric_limits<unsigned short>::max()));
   };
-  return {clamp(left), clamp(top), size(box.width + 2 * margin_x), size(2L * box.height)};
+  return {clamp(box.x - margin_x), clamp(box.y - margin_y), size(box.width + 2 * margin_x),
+          size(box.height + 2 * margin_y)};
 }
 
-// A window far larger than what it shows would make the compositing manager
-// repaint more than it has to when it moves.
+long AreaOf(const XRectangle& r) {
+  return static_cast<long>(r.width) * r.height;
+}
+
+// A window far larger than what it would be placed for now would make the
+// compositing manager repaint more than it has to when its shape changes.
 bool TooLarge(const XRectangle& window, const XRectangle& needed) {
-  return static_cast<long>(window.width) * window.height >
-         16L * static_cast<long>(needed.width) * needed.height;
+  return AreaOf(window) > 4 * AreaOf(Around(needed));
 }
 
 // The rectangles in the coordinates of a window whose corner lies at `origin`.
@@ -144,7 +149,7 @@ OverlayWindow::OverlayWindow(Checked, Display* display, int screen, const XVisua
     : display_(display),
       colormap_(display,
                 XCreateColormap(display, RootWindow(display, screen), visual.visual, AllocNone)),
-      box_(Around({0, 0, 64, 32})),
+      box_(Around({0, 0, 64, 30})),
       window_(display, CreateArgbWindow(display, screen, visual, colormap_.Get(), box_)),
       format_(XRenderFindVisualFormat(display, visual.visual)),
       picture_(display, XRenderCreatePicture(display, window_.Get(), format_, 0, nullptr)) {

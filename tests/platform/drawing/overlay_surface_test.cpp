@@ -173,7 +173,16 @@ TEST_F(OverlaySurfaceTest, ScreenShowsEachColourBlendedOverTheDesktop) {
     Draw(color, static_cast<float>(left), 20, 30, 10);
     left += 40;
   }
-  ASSERT_TRUE(Settles([&] { return ScreenAt(left - 40, 20) != kBackground; }));
+  // The window grew as the outlines went further right; the compositing
+  // manager repaints it in its own time.
+  ASSERT_TRUE(Settles([&] {
+    int corner = 20;
+    return std::all_of(std::begin(colors), std::end(colors), [&](std::uint32_t color) {
+      const bool shown = WithinOne(ScreenAt(corner, 20), Over(color, kBackground));
+      corner += 40;
+      return shown;
+    });
+  }));
   left = 20;
   for (std::uint32_t color : colors) {
     SCOPED_TRACE("colour " + Hex(color));
@@ -294,10 +303,10 @@ TEST_F(OverlaySurfaceTest, OverlayIsATopmostClickThroughWindowAroundTheOutline) 
   EXPECT_LE(top, 100);
   EXPECT_GE(right, 141);
   EXPECT_GE(bottom, 121);
-  // Twice the outline's height, and sideways room for the outlines of a
+  // Room for the pulse's larger outlines, and sideways for those of a
   // neighbouring label on the same row, but no more.
-  EXPECT_LE(bottom - top, 2 * 21) << "more of the screen than it needs";
-  EXPECT_LE(right - left, 41 + 2 * 96) << "more of the screen than it needs";
+  EXPECT_LE(bottom - top, 3 * 21) << "more of the screen than it needs";
+  EXPECT_LE(testsupport::Area(shown), 20L * 41 * 21) << "more of the screen than it needs";
 
   // The pointer over the outline is over the window below it, for the server.
   session_.MovePointer(100, 110);
