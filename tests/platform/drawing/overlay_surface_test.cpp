@@ -240,7 +240,10 @@ TEST_F(OverlaySurfaceTest, ADrawRightAfterARepaintReplacesTheOldOutline) {
   platform::RepaintNotice::Raise();
   Draw(kColor, 300, 100, 40, 20);
   ASSERT_TRUE(Settles([&] { return ScreenAt(300, 100) != kBackground; }));
-  EXPECT_EQ(ScreenAt(100, 100), kBackground);
+  // The overlay moved to the new outline; what it uncovered the compositing
+  // manager repaints in its own time.
+  EXPECT_TRUE(Settles([&] { return ScreenAt(100, 100) == kBackground; }))
+      << Hex(ScreenAt(100, 100));
   // However long the loop runs on, the new outline stays until the next repaint.
   for (int round = 0; round < 20; ++round) {
     std::this_thread::sleep_for(5ms);
