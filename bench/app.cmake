@@ -52,3 +52,8 @@ if(TARGET test_support)
     XLIB_REFERENCE_EXECUTABLE="$<TARGET_FILE:xlib_reference>")
   add_dependencies(side_by_side hoverpulse xlib_reference)
 endif()
+
+# The floor under the pulse's cost on a desktop: one pixel flipped every
+# 128 ms (bench/compositor_cost.sh).
+add_executable(one_pixel_ticker ${CMAKE_CURRENT_LIST_DIR}/one_pixel_ticker.cpp)
+target_link_libraries(one_pixel_ticker PRIVATE platform_x11)

@@ -5,7 +5,11 @@
 # the desktops, round after round, and the table gives the median of each
 # figure, so that a busy moment of a shared machine skews one run, not the
 # table. The ratio is the X server's plus the compositing manager's CPU over
-# the X server's on plain openbox at the same size.
+# the X server's on plain openbox at the same size, with the program.
+#
+# A second table runs one_pixel_ticker instead, a window that flips one pixel
+# every 128 ms: the least any program can show a tick, so its figures are the
+# floor under the program's on each desktop (FLOOR=0 leaves it out).
 #
 #   bench/compositor_cost.sh BUILD_DIR [SECONDS] [ROUNDS]
 #
@@ -25,7 +29,9 @@ hover="127,38"
 for tool in Xvfb openbox picom xprop xwininfo; do
   command -v "$tool" >/dev/null || { echo "compositor_cost: $tool is not installed" >&2; exit 1; }
 done
-for program in hoverpulse screen_recorder; do
+programs=(hoverpulse)
+[ "${FLOOR:-1}" = 1 ] && programs+=(one_pixel_ticker)
+for program in screen_recorder "${programs[@]}"; do
   [ -x "$build/$program" ] || { echo "compositor_cost: no $build/$program" >&2; exit 1; }
 done
 
@@ -71,6 +77,7 @@ window_manager_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window 
 # picom names the window it registers as the compositing manager with.
 compositor_ready() { xwininfo -root -children | grep -q '"picom"'; }
 window_shown() { xprop -name Form1 _HOVERPULSE_PAINTED | grep -q '= 1'; }
+ticker_shown() { xwininfo -name Form1 | grep -q 'IsViewable'; }
 
 # Starts Xvfb on a display it picks as free; prints the display number.
 start_server() {
@@ -83,9 +90,26 @@ start_server() {
   read -r display_number <"$fifo"
 }
 
-# One run: prints "SIZE MANAGER SERVER_PERCENT MANAGER_PERCENT".
+# The program, with the pointer resting on the label, or the ticker.
+start_program() {
+  "$build/$1" >/dev/null 2>&1 &
+  started+=($!)
+  if [ "$1" = one_pixel_ticker ]; then
+    wait_until ticker_shown || { echo "compositor_cost: the ticker did not show" >&2; return 1; }
+    sleep 1
+    return
+  fi
+  wait_until window_shown || { echo "compositor_cost: the window did not show" >&2; return 1; }
+  "$build/screen_recorder" --window Form1 --hover "$hover" --frames 1 \
+    --every $((seconds * 1000 + 3000)) --out "$work/frames" >/dev/null 2>&1 &
+  started+=($!)
+  # Past the recorder's settling pause and the first cycles.
+  sleep 2
+}
+
+# One run: prints "SIZE MANAGER PROGRAM SERVER_PERCENT MANAGER_PERCENT".
 measure() {
-  local size="$1" manager_name="$2"
+  local size="$1" manager_name="$2" program="$3"
   local server display_number
   start_server "$size"
   export DISPLAY=":$display_number"
@@ -101,14 +125,7 @@ measure() {
     # From its registration to redirecting the windows.
     sleep 0.5
   fi
-  "$build/hoverpulse" >/dev/null 2>&1 &
-  started+=($!)
-  wait_until window_shown || { echo "compositor_cost: the window did not show" >&2; return 1; }
-  "$build/screen_recorder" --window Form1 --hover "$hover" --frames 1 \
-    --every $((seconds * 1000 + 3000)) --out "$work/frames" >/dev/null 2>&1 &
-  started+=($!)
-  # Past the recorder's settling pause and the first cycles.
-  sleep 2
+  start_program "$program"
   local server_before manager_before=0 clock_before server_after manager_after=0 clock_after
   clock_before=$(now_ns)
   server_before=$(cpu_ns "$server")
@@ -119,8 +136,8 @@ measure() {
   [ -n "$manager" ] && manager_after=$(cpu_ns "$manager")
   stop_started
   awk -v s=$((server_after - server_before)) -v m=$((manager_after - manager_before)) \
-    -v d=$((clock_after - clock_before)) -v size="$size" -v c="$manager_name" \
-    'BEGIN { printf "%s %s %.4f %.4f\n", size, c, 100 * s / d, 100 * m / d }'
+    -v d=$((clock_after - clock_before)) -v size="$size" -v c="$manager_name" -v p="$program" \
+    'BEGIN { printf "%s %s %s %.4f %.4f\n", size, c, p, 100 * s / d, 100 * m / d }'
 }
 
 results="$work/results"
@@ -133,8 +150,10 @@ for round in $(seq 1 "$rounds"); do
   order=("${order[@]:shift_by}" "${order[@]:0:shift_by}")
   for size in "${sizes[@]}"; do
     for manager_name in "${order[@]}"; do
-      measure "$size" "$manager_name" >>"$results"
-      tail -n 1 "$results" >&2
+      for program in "${programs[@]}"; do
+        measure "$size" "$manager_name" "$program" >>"$results"
+        tail -n 1 "$results" >&2
+      done
     done
   done
 done
@@ -147,21 +166,18 @@ awk -v rounds="$rounds" -v seconds="$seconds" '
     return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
   }
   function add(key, value) { values[key, ++count[key]] = value }
-  {
-    add($1 SUBSEP $2 SUBSEP "server", $3)
-    add($1 SUBSEP $2 SUBSEP "manager", $4)
-    add($1 SUBSEP $2 SUBSEP "sum", $3 + $4)
-    if (!($1 in seen_size)) { seen_size[$1] = 1; size_order[++sizes] = $1 }
-    if (!($2 in seen_manager)) { seen_manager[$2] = 1; manager_order[++managers] = $2 }
-  }
-  END {
-    printf "one label pulsing; CPU %% of one core, medians of %d runs of %d s\n", rounds, seconds
-    printf "%-10s %-8s %10s %10s %10s %14s\n", "screen", "manager", "X server", "manager", "sum", "sum/plain X"
+  function table(program, title,   i, j, size, key, plain, sum, ratio) {
+    if (!(program in seen_program)) return
+    printf "%s; CPU %% of one core, medians of %d runs of %d s\n", title, rounds, seconds
+    printf "%-10s %-8s %10s %10s %10s %14s\n", "screen", "manager", "X server", "manager", "sum",
+           "sum/plain X"
     for (i = 1; i <= sizes; ++i) {
       size = size_order[i]
-      plain = (size SUBSEP "none" SUBSEP "server") in count ? median(size SUBSEP "none" SUBSEP "server") : 0
+      # Against the X server with the program on plain openbox, as the goal is put.
+      key = size SUBSEP "none" SUBSEP "hoverpulse" SUBSEP "server"
+      plain = key in count ? median(key) : 0
       for (j = 1; j <= managers; ++j) {
-        key = size SUBSEP manager_order[j]
+        key = size SUBSEP manager_order[j] SUBSEP program
         if (!((key SUBSEP "sum") in count)) continue
         sum = median(key SUBSEP "sum")
         ratio = plain > 0 ? sprintf("%13.1fx", sum / plain) : sprintf("%14s", "-")
@@ -169,6 +185,20 @@ awk -v rounds="$rounds" -v seconds="$seconds" '
                median(key SUBSEP "server"), median(key SUBSEP "manager"), sum, ratio
       }
     }
+  }
+  {
+    key = $1 SUBSEP $2 SUBSEP $3
+    add(key SUBSEP "server", $4)
+    add(key SUBSEP "manager", $5)
+    add(key SUBSEP "sum", $4 + $5)
+    seen_program[$3] = 1
+    if (!($1 in seen_size)) { seen_size[$1] = 1; size_order[++sizes] = $1 }
+    if (!($2 in seen_manager)) { seen_manager[$2] = 1; manager_order[++managers] = $2 }
+  }
+  END {
+    table("hoverpulse", "one label pulsing")
+    if ("one_pixel_ticker" in seen_program) print ""
+    table("one_pixel_ticker", "the floor: one pixel flipped every 128 ms")
     if ("glx" in seen_manager)
       print "glx on software GL without buffer age repaints the whole screen for any damage:\n" \
             "its figure counts the frames, not their size"
