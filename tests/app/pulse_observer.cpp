@@ -110,10 +110,11 @@ void PulseObserver::TakeReference() {
   reference_ = CaptureArea(reference_client_);
 }
 
-bool PulseObserver::Matches(const testsupport::Image& now, Point client, int step,
-                            std::string* why) const {
+int PulseObserver::Mismatches(const testsupport::Image& now, Point client, int step,
+                              std::string* first) const {
   const OutlinePixels o = ExpectedOutline(client, watch_.label, step);
   const int alpha = ExpectedAlpha(step);
+  int count = 0;
   for (int y = now.y; y < now.y + now.height; ++y) {
     for (int x = now.x; x < now.x + now.width; ++x) {
       const bool inside_box = x >= o.left && x <= o.right && y >= o.top && y <= o.bottom;
@@ -122,16 +123,15 @@ bool PulseObserver::Matches(const testsupport::Image& now, Point client, int ste
       const std::uint32_t under =
           reference_.At(x - client.x + reference_client_.x, y - client.y + reference_client_.y);
       const std::uint32_t want = on_edge ? Blend(under, alpha) : under;
-      if (!Near(now.At(x, y), want)) {
-        if (why != nullptr) {
-          *why = "step " + std::to_string(step) + " at (" + std::to_string(x) + "," +
-                 std::to_string(y) + "): " + Hex(now.At(x, y)) + " want " + Hex(want);
-        }
-        return false;
+      if (Near(now.At(x, y), want))
+        continue;
+      if (count++ == 0 && first != nullptr) {
+        *first = "at (" + std::to_string(x) + "," + std::to_string(y) + "): " + Hex(now.At(x, y)) +
+                 " want " + Hex(want);
       }
     }
   }
-  return true;
+  return count;
 }
 
 Seen PulseObserver::Look(std::string* mismatch) {
@@ -156,12 +156,17 @@ Seen PulseObserver::Judge(const testsupport::Image& now, Point client, std::stri
   if (now.pixels == reference_.pixels)
     return Seen::kNothing;
   std::string closest;
+  int fewest = std::numeric_limits<int>::max();
   for (int step = 1; step <= 5; ++step) {
-    std::string why;
-    if (Matches(now, client, step, &why))
+    std::string first;
+    const int count = Mismatches(now, client, step, &first);
+    if (count == 0)
       return StepSeen(step);
-    if (closest.empty() || why.size() < closest.size())
-      closest = why;
+    if (count < fewest) {
+      fewest = count;
+      closest = "nearest step " + std::to_string(step) + ", " + std::to_string(count) +
+                " pixels off, first " + first;
+    }
   }
   if (mismatch != nullptr)
     *mismatch = closest;

@@ -64,7 +64,9 @@ class PulseObserver {
  private:
   testsupport::Image CaptureArea(Point client) const;
   Seen Judge(const testsupport::Image& now, Point client, std::string* mismatch);
-  bool Matches(const testsupport::Image& now, Point client, int step, std::string* why) const;
+  // How many pixels differ from what the step shows; the first of them
+  // described in `first`.
+  int Mismatches(const testsupport::Image& now, Point client, int step, std::string* first) const;
 
   testsupport::XSession& session_;
   std::function<Point()> client_;
