@@ -139,12 +139,7 @@ const Desktop kDesktops[] = {
      "outline goes on showing at its old size for the rest of that cycle, so the last "
      "outline's bottom row is missed",
      testsupport::Wayland::kGnomeShell},
-    {"KWinWayland",
-     {},
-     {},
-     "kwin_wayland goes on showing an overlay that changed size while its shape was empty at "
-     "its old size, so outlines in the part it grew by are missed",
-     testsupport::Wayland::kKWin},
+    {"KWinWayland", {}, {}, nullptr, testsupport::Wayland::kKWin},
 };
 
 void PrintTo(const Desktop& desktop, std::ostream* out) {
