@@ -132,13 +132,7 @@ const Desktop kDesktops[] = {
      testsupport::Wayland::kWeston},
     // GNOME Shell draws its own frame on X windows: a 37-pixel title bar and
     // no sides.
-    {"GnomeShell",
-     {},
-     {},
-     "on GNOME Shell, once the window has moved, the overlay placed anew around the next "
-     "outline goes on showing at its old size for the rest of that cycle, so the last "
-     "outline's bottom row is missed",
-     testsupport::Wayland::kGnomeShell},
+    {"GnomeShell", {}, {}, nullptr, testsupport::Wayland::kGnomeShell},
     {"KWinWayland", {}, {}, nullptr, testsupport::Wayland::kKWin},
 };
 
