@@ -58,6 +58,7 @@ struct Scenario {
   // moves with it; on an overlay it stays where it was drawn until the next
   // tick wipes it, so the moved label shows nothing in between.
   bool left_behind_on_the_overlay = false;
+  bool moves_the_window = false;
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) {
@@ -91,6 +92,8 @@ struct Desktop {
   const char* known_fault = nullptr;
   // A Wayland session instead, running the program on its Xwayland.
   testsupport::Wayland wayland = testsupport::Wayland::kNone;
+  // Set where the test has no way to move a window: why not.
+  const char* cannot_move = nullptr;
 };
 
 const Desktop kDesktops[] = {
@@ -117,19 +120,15 @@ const Desktop kDesktops[] = {
     // owns the X compositing selection.
     // sway floats the program's window (a user's for_window rule in the
     // desktop's configuration), so that it keeps its size and place.
-    {"Sway",
-     {},
-     {},
-     "on sway, an overlay that changed size or place while its shape was empty goes on "
-     "showing as it was, so with both labels pulsing, or after a move, an outline is missed",
-     testsupport::Wayland::kSway},
+    {"Sway", {}, {}, nullptr, testsupport::Wayland::kSway},
+    // Headless weston has no pointer to drag a window with, and it moves
+    // windows only as the user drags them.
     {"Weston",
      {},
      {},
-     "on weston, an outline drawn into the overlay as it is resized or shown out of an empty "
-     "shape reaches the screen only with the next one, so with both labels pulsing the first "
-     "label's last outline is missed; and weston does not move a window where a pager asks",
-     testsupport::Wayland::kWeston},
+     nullptr,
+     testsupport::Wayland::kWeston,
+     "weston moves no window on request, only as the user drags it"},
     // GNOME Shell draws its own frame on X windows: a 37-pixel title bar and
     // no sides.
     {"GnomeShell", {}, {}, nullptr, testsupport::Wayland::kGnomeShell},
@@ -182,6 +181,8 @@ TEST_P(PulseOnScreenTest, ShowsTheDesignedSequence) {
     GTEST_SKIP() << *missing << " is not installed";
   if (desktop.known_fault != nullptr && !AllDesktopsAsked())
     GTEST_SKIP() << "left out (HOVERPULSE_ALL_DESKTOPS=1 runs it): " << desktop.known_fault;
+  if (scenario.moves_the_window && desktop.cannot_move != nullptr)
+    GTEST_SKIP() << desktop.cannot_move;
   AppSession app(On(desktop));
   auto [label1, label2] = app.WatchLabels();
 
@@ -271,6 +272,7 @@ const Scenario kScenarios[] = {
      {Seen::kNothing},
      true,
      false,
+     true,
      true},
 };
 

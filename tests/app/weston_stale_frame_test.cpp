@@ -189,18 +189,10 @@ TEST_F(WestonTest, NoOutlineOutlivesItsStepWhileTheLabelIsHovered) {
 struct Ending {
   const char* name;
   bool both_labels;
-  // Set while the program is known to get it wrong here: the case then runs
-  // only with HOVERPULSE_ALL_DESKTOPS=1, and says why it was left out.
-  const char* known_fault = nullptr;
 };
 
 void PrintTo(const Ending& ending, std::ostream* out) {
   *out << ending.name;
-}
-
-bool AllDesktopsAsked() {
-  const char* all = std::getenv("HOVERPULSE_ALL_DESKTOPS");
-  return all != nullptr && std::string(all) == "1";
 }
 
 class PulseEndOnWestonTest : public ::testing::TestWithParam<Ending> {
@@ -208,8 +200,6 @@ class PulseEndOnWestonTest : public ::testing::TestWithParam<Ending> {
   void SetUp() override {
     if (const auto missing = testsupport::MissingFor(testsupport::Wayland::kWeston))
       GTEST_SKIP() << *missing << " is not installed";
-    if (GetParam().known_fault != nullptr && !AllDesktopsAsked())
-      GTEST_SKIP() << "left out (HOVERPULSE_ALL_DESKTOPS=1 runs it): " << GetParam().known_fault;
   }
 };
 
@@ -263,12 +253,7 @@ TEST_P(PulseEndOnWestonTest, TheEndLeavesNothingAndTheNextPulseStartsClean) {
 
 const Ending kEndings[] = {
     {"OneLabel", false},
-    // The second label's outlines do not fit the overlay made for the
-    // first's, so it grows.
-    {"BothLabels", true,
-     "on weston, an outline drawn into the overlay as it is resized out of an empty shape "
-     "reaches the screen only with the next one, so after both labels have pulsed, the steps "
-     "of the next pulse that resize the overlay are missed"},
+    {"BothLabels", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Endings, PulseEndOnWestonTest, ::testing::ValuesIn(kEndings),
