@@ -103,8 +103,8 @@ const Desktop kDesktops[] = {
     {"PicomGlx",
      {"picom", "--config", "/dev/null", "--backend", "glx"},
      {},
-     "picom's GLX backend sometimes shows the overlay's first outline after a resize as a "
-     "black box, and a step is then missed"},
+     "picom's GLX backend now and then shows the overlay as a black box for a frame or "
+     "more at the first outline of a run (about one run in 25), and a step is then missed"},
     {"PicomShadowsFades", {"picom", "--config", "/dev/null", "-c", "-f"}},
     // GNOME's window manager and compositing manager in one, with a frame
     // unlike openbox's (a 37-pixel title bar and no sides), on a session bus
@@ -115,7 +115,8 @@ const Desktop kDesktops[] = {
     {"KWinX11",
      {},
      {"kwin_x11", "dbus-run-session", "--", "kwin_x11", "--replace"},
-     "with both labels pulsing, kwin_x11 sometimes lets go of the window and steps are missed"},
+     "on a loaded machine kwin_x11 now and then never maps the program's window (about one "
+     "session in five), before any pulse"},
     // Wayland sessions: the compositor shows X windows itself, and nobody
     // owns the X compositing selection.
     // sway floats the program's window (a user's for_window rule in the
