@@ -41,6 +41,10 @@ struct Trigger {
   int observer;  // 0 watches Label1, 1 watches Label2
   Seen when;
   std::function<void(AppSession&)> act;
+  // When set, it acts this long after the step began, taken as half way
+  // between the sample that first showed it and the one before: where
+  // pictures are slow to take, a step is seen well after it began.
+  std::chrono::milliseconds after_it_began = 0ms;
 };
 
 struct Scenario {
@@ -189,16 +193,23 @@ TEST_P(PulseOnScreenTest, ShowsTheDesignedSequence) {
 
   scenario.start(app);
   std::size_t next_trigger = 0;
-  auto runs = Record({label1.get(), label2.get()}, scenario.duration, {},
-                     [&](const std::vector<Seen>& latest) {
-                       while (next_trigger < scenario.triggers.size()) {
-                         const Trigger& trigger = scenario.triggers[next_trigger];
-                         if (latest[trigger.observer] != trigger.when)
-                           break;
-                         trigger.act(app);
-                         ++next_trigger;
-                       }
-                     });
+  auto previous_sample = std::chrono::steady_clock::now();
+  auto runs = Record(
+      {label1.get(), label2.get()}, scenario.duration, {}, [&](const std::vector<Seen>& latest) {
+        const auto now = std::chrono::steady_clock::now();
+        while (next_trigger < scenario.triggers.size()) {
+          const Trigger& trigger = scenario.triggers[next_trigger];
+          if (latest[trigger.observer] != trigger.when)
+            break;
+          if (trigger.after_it_began > 0ms) {
+            std::this_thread::sleep_until(previous_sample + (now - previous_sample) / 2 +
+                                          trigger.after_it_began);
+          }
+          trigger.act(app);
+          ++next_trigger;
+        }
+        previous_sample = now;
+      });
 
   EXPECT_EQ(next_trigger, scenario.triggers.size()) << "not every trigger was reached";
   auto seen1 = Sequence(runs[0]);
@@ -241,11 +252,7 @@ const Scenario kScenarios[] = {
      [](AppSession& app) { app.HoverLabel(kLabel1); },
      // Half a period apart, so each outline shows long enough to be seen
      // before the other label's tick wipes it.
-     {{0, Seen::kStep3,
-       [](AppSession& app) {
-         std::this_thread::sleep_for(60ms);
-         app.HoverLabel(kLabel2);
-       }},
+     {{0, Seen::kStep3, [](AppSession& app) { app.HoverLabel(kLabel2); }, 60ms},
       {1, Seen::kStep1, [](AppSession& app) { app.HoverNothing(); }}},
      2600ms,
      kOneCycle,
