@@ -39,6 +39,10 @@ class WaylandDesktop {
   virtual bool MoveWindowsOfClass(const std::string& /*wm_class*/, int /*x*/, int /*y*/) {
     return false;
   }
+  // Runs one of the desktop's own commands, as its user would from a
+  // terminal (a monitor added, resized or removed); false where the
+  // desktop takes none. Throws when the desktop refuses it.
+  virtual bool RunCommand(const std::string& /*command*/) { return false; }
 };
 
 // The first program the desktop needs that is not installed, if any.

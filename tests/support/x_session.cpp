@@ -295,6 +295,10 @@ bool XSession::MoveWindowsOfClass(const std::string& wm_class, int x, int y) {
   return desktop_ != nullptr && desktop_->MoveWindowsOfClass(wm_class, x, y);
 }
 
+bool XSession::RunDesktopCommand(const std::string& command) {
+  return desktop_ != nullptr && desktop_->RunCommand(command);
+}
+
 void XSession::MovePointer(int x, int y) {
   if (desktop_ != nullptr) {
     desktop_->MovePointer(x, y);

@@ -64,6 +64,8 @@ class XSession {
   // The Wayland desktop's own move, where it does not follow a window's
   // requests; false where those do.
   bool MoveWindowsOfClass(const std::string& wm_class, int x, int y);
+  // One of the Wayland desktop's own commands; false where it takes none.
+  bool RunDesktopCommand(const std::string& command);
   // The test's own connection; the program under test uses another.
   Display* Connection() const { return display_; }
   ::Window Root() const;

@@ -8,7 +8,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 
 #include <algorithm>
@@ -436,33 +435,6 @@ TEST_F(OverlaySurfaceTest, ShowsNothingOnceThePulseHasEnded) {
   Draw(0x80000000, 300, 200, 40, 20);
   EXPECT_TRUE(
       Settles([&] { return WithinOne(ScreenAt(300, 200), Over(0x80000000, kBackground)); }));
-}
-
-// The screen shrinks and grows back while the program runs: an outline
-// drawn afterwards where the smaller screen ended still shows, whole.
-TEST_F(OverlaySurfaceTest, OutlinesShowAllOverAScreenThatChangedSize) {
-  constexpr std::uint32_t kColor = 0x80000000;
-  Draw(kColor, 100, 100, 40, 20);
-  ASSERT_TRUE(Settles([&] { return OverlayShowing(); }));
-  const auto resize = [&](int width, int height) {
-    XRRSetScreenSize(Test(), session_.Root(), width, height, width * 254 / 960, height * 254 / 960);
-    XSync(Test(), False);
-    return Settles([&] { return DisplayWidth(Test(), 0) >= 0; });
-  };
-  ASSERT_TRUE(resize(640, 480));
-  platform::RepaintNotice::Raise();
-  Draw(kColor, 300, 200, 40, 20);
-  ASSERT_TRUE(resize(session_.Options().width, session_.Options().height));
-
-  const int x = 1000;
-  const int y = 800;
-  const std::uint32_t desktop = ScreenAt(x + 20, y + 10);
-  platform::RepaintNotice::Raise();
-  Draw(kColor, x, y, 40, 20);
-  ASSERT_TRUE(Settles([&] { return ScreenAt(x, y) != desktop; })) << "nothing drawn there";
-  const Image image = session_.Capture(x - 8, y - 8, 57, 37);
-  EXPECT_EQ(pixels::ExpectOnlyOutline(image, x, y, x + 40, y + 20, Over(kColor, desktop), desktop),
-            2 * 41 + 2 * 19);
 }
 
 // The path is chosen afresh for each draw: the root window once the

@@ -123,6 +123,7 @@ class SwayDesktop : public WaylandDesktop {
   void MovePointer(int x, int y) override;
   Image Capture(int x, int y, int width, int height) override;
   bool MoveWindowsOfClass(const std::string& wm_class, int x, int y) override;
+  bool RunCommand(const std::string& command) override;
 
  private:
   std::string IpcSocket() const;
@@ -152,7 +153,7 @@ void SwayDesktop::Start(int width, int height) {
   MakeRuntimeDir();
   WriteConfig(width, height);
   StartSway();
-  wayland_ = std::make_unique<SwayWaylandClient>(WaitForWaylandSocket(), width, height);
+  wayland_ = std::make_unique<SwayWaylandClient>(WaitForWaylandSocket());
   WaitForXwayland();
 }
 
@@ -316,12 +317,18 @@ std::string SwayDesktop::IpcSocket() const {
 // sway keeps a floating window where it put it, whatever the window asks;
 // its own command moves the window's frame, as a user's drag would.
 bool SwayDesktop::MoveWindowsOfClass(const std::string& wm_class, int x, int y) {
-  const std::string command =
-      "[class=\"" + wm_class + "\"] move position " + std::to_string(x) + " " + std::to_string(y);
+  const std::string command = "[class=\"" + wm_class + "\"] move absolute position " +
+                              std::to_string(x) + " " + std::to_string(y);
+  if (!RunCommand(command))
+    Fail("swaymsg could not move the window");
+  return true;
+}
+
+bool SwayDesktop::RunCommand(const std::string& command) {
   ChildProcess swaymsg({"swaymsg", "-s", IpcSocket(), command});
   const auto status = swaymsg.Wait(5s);
   if (!status || !status->exited || status->code != 0)
-    Fail("swaymsg could not move the window: " + swaymsg.Stdout() + swaymsg.Stderr());
+    Fail("swaymsg could not run \"" + command + "\": " + swaymsg.Stdout() + swaymsg.Stderr());
   return true;
 }
 

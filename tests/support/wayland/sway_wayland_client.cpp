@@ -5,13 +5,17 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "sway_wlr_screencopy_unstable_v1_client.h"
 #include "sway_wlr_virtual_pointer_unstable_v1_client.h"
+#include "sway_xdg_output_unstable_v1_client.h"
 
 namespace testsupport {
 namespace {
@@ -62,6 +66,42 @@ void DestroyScreencopy(zwlr_screencopy_manager_v1* manager) {
 void DestroyFrame(zwlr_screencopy_frame_v1* frame) {
   zwlr_screencopy_frame_v1_destroy(frame);
 }
+void DestroyOutputManager(zxdg_output_manager_v1* manager) {
+  zxdg_output_manager_v1_destroy(manager);
+}
+void DestroyXdgOutput(zxdg_output_v1* output) {
+  zxdg_output_v1_destroy(output);
+}
+
+// One monitor, and where it lies in the screen the compositor lays them out
+// in; the position and size come with the output's description.
+struct Output {
+  std::uint32_t global = 0;
+  Owned<wl_output, DestroyOutput> output;
+  Owned<zxdg_output_v1, DestroyXdgOutput> description;
+  int x = 0, y = 0, width = 0, height = 0;
+
+  bool Holds(int left, int top, int w, int h) const {
+    return left >= x && top >= y && left + w <= x + width && top + h <= y + height;
+  }
+};
+
+void OnLogicalPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
+  auto& output = *static_cast<Output*>(data);
+  output.x = x;
+  output.y = y;
+}
+void OnLogicalSize(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
+  auto& output = *static_cast<Output*>(data);
+  output.width = width;
+  output.height = height;
+}
+void OnDescriptionDone(void*, zxdg_output_v1*) {}
+void OnOutputName(void*, zxdg_output_v1*, const char*) {}
+void OnOutputDescription(void*, zxdg_output_v1*, const char*) {}
+
+const zxdg_output_v1_listener kOutputListener = {
+    OnLogicalPosition, OnLogicalSize, OnDescriptionDone, OnOutputName, OnOutputDescription};
 
 // Shared memory the compositor copies a frame into, kept for the next
 // capture of the same size.
@@ -176,21 +216,22 @@ struct SwayWaylandClient::Connection {
   wl_display* display = nullptr;
   Owned<wl_registry, DestroyRegistry> registry;
   Owned<wl_seat, DestroySeat> seat;
-  Owned<wl_output, DestroyOutput> output;
   Owned<wl_shm, DestroyShm> shm;
+  Owned<zxdg_output_manager_v1, DestroyOutputManager> output_manager;
+  std::vector<std::unique_ptr<Output>> outputs;
   Owned<zwlr_virtual_pointer_manager_v1, DestroyPointerManager> pointer_manager;
   Owned<zwlr_screencopy_manager_v1, DestroyScreencopy> screencopy;
   Owned<zwlr_virtual_pointer_v1, DestroyPointer> pointer;
   std::unique_ptr<ShmBuffer> capture_buffer;
-  int width = 0, height = 0;
 
   ~Connection() {
     capture_buffer.reset();
     pointer.reset();
     screencopy.reset();
     pointer_manager.reset();
+    outputs.clear();
+    output_manager.reset();
     shm.reset();
-    output.reset();
     seat.reset();
     registry.reset();
     if (display != nullptr)
@@ -234,6 +275,51 @@ struct SwayWaylandClient::Connection {
     if (wl_display_roundtrip(display) < 0)
       Fail("the compositor's connection broke");
   }
+
+  void Describe(Output& output) {
+    if (output.description || !output_manager)
+      return;
+    output.description.reset(
+        zxdg_output_manager_v1_get_xdg_output(output_manager.get(), output.output.get()));
+    zxdg_output_v1_add_listener(output.description.get(), &kOutputListener, &output);
+  }
+
+  // Monitors come and go, and change size, while the desktop runs: what
+  // they are now.
+  void CatchUp() {
+    Roundtrip();
+    for (auto& output : outputs)
+      Describe(*output);
+    Roundtrip();
+  }
+
+  const Output& OutputHolding(int x, int y, int width, int height) const {
+    for (const auto& output : outputs) {
+      if (output->Holds(x, y, width, height))
+        return *output;
+    }
+    Fail("no single output holds the area " + std::to_string(width) + "x" + std::to_string(height) +
+         "+" + std::to_string(x) + "+" + std::to_string(y));
+  }
+
+  // The smallest rectangle around every output: the compositor maps an
+  // absolute pointer position onto it.
+  struct Layout {
+    int x, y, width, height;
+  };
+  Layout Bounds() const {
+    int left = std::numeric_limits<int>::max(), top = left;
+    int right = std::numeric_limits<int>::min(), bottom = right;
+    for (const auto& output : outputs) {
+      left = std::min(left, output->x);
+      top = std::min(top, output->y);
+      right = std::max(right, output->x + output->width);
+      bottom = std::max(bottom, output->y + output->height);
+    }
+    if (outputs.empty() || right <= left || bottom <= top)
+      Fail("the compositor shows no output");
+    return {left, top, right - left, bottom - top};
+  }
 };
 
 namespace {
@@ -244,9 +330,16 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
   const std::string wanted(interface);
   if (wanted == wl_seat_interface.name && !c.seat) {
     c.seat.reset(static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1)));
-  } else if (wanted == wl_output_interface.name && !c.output) {
-    c.output.reset(
+  } else if (wanted == wl_output_interface.name) {
+    auto output = std::make_unique<Output>();
+    output->global = name;
+    output->output.reset(
         static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 1)));
+    c.Describe(*output);
+    c.outputs.push_back(std::move(output));
+  } else if (wanted == zxdg_output_manager_v1_interface.name) {
+    c.output_manager.reset(static_cast<zxdg_output_manager_v1*>(
+        wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, 1)));
   } else if (wanted == wl_shm_interface.name) {
     c.shm.reset(static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1)));
   } else if (wanted == zwlr_virtual_pointer_manager_v1_interface.name) {
@@ -259,56 +352,63 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
   }
 }
 
-void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
+void OnGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
+  auto& outputs = static_cast<SwayWaylandClient::Connection*>(data)->outputs;
+  std::erase_if(outputs, [&](const auto& output) { return output->global == name; });
+}
 
 const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
 
 }  // namespace
 
-SwayWaylandClient::SwayWaylandClient(const std::string& socket, int width, int height)
+SwayWaylandClient::SwayWaylandClient(const std::string& socket)
     : connection_(std::make_unique<Connection>()) {
   Connection& c = *connection_;
-  c.width = width;
-  c.height = height;
   c.display = wl_display_connect(socket.c_str());
   if (c.display == nullptr)
     Fail("cannot connect to the compositor at " + socket);
   c.registry.reset(wl_display_get_registry(c.display));
   wl_registry_add_listener(c.registry.get(), &kRegistryListener, &c);
   c.Roundtrip();
-  if (!c.seat || !c.output || !c.shm)
+  if (!c.seat || c.outputs.empty() || !c.shm)
     Fail("the compositor offers no seat, output or shared memory");
+  if (!c.output_manager)
+    Fail("the compositor does not tell where its outputs lie (zxdg_output_manager_v1)");
   if (!c.pointer_manager)
     Fail("the compositor offers no virtual pointer (zwlr_virtual_pointer_manager_v1)");
   if (!c.screencopy)
     Fail("the compositor offers no screen copy (zwlr_screencopy_manager_v1)");
   c.pointer.reset(zwlr_virtual_pointer_manager_v1_create_virtual_pointer(c.pointer_manager.get(),
                                                                          c.seat.get()));
-  c.Roundtrip();
+  c.CatchUp();
 }
 
 SwayWaylandClient::~SwayWaylandClient() = default;
 
 void SwayWaylandClient::MovePointer(int x, int y) {
   Connection& c = *connection_;
+  c.CatchUp();
+  const auto layout = c.Bounds();
   const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now().time_since_epoch());
   zwlr_virtual_pointer_v1_motion_absolute(
-      c.pointer.get(), static_cast<std::uint32_t>(now.count()), static_cast<std::uint32_t>(x),
-      static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(c.width),
-      static_cast<std::uint32_t>(c.height));
+      c.pointer.get(), static_cast<std::uint32_t>(now.count()),
+      static_cast<std::uint32_t>(x - layout.x), static_cast<std::uint32_t>(y - layout.y),
+      static_cast<std::uint32_t>(layout.width), static_cast<std::uint32_t>(layout.height));
   zwlr_virtual_pointer_v1_frame(c.pointer.get());
   c.Roundtrip();
 }
 
 Image SwayWaylandClient::Capture(int x, int y, int width, int height) {
   Connection& c = *connection_;
+  c.CatchUp();
+  const Output& output = c.OutputHolding(x, y, width, height);
   FrameState state;
   state.shm = c.shm.get();
   state.buffer = &c.capture_buffer;
   Owned<zwlr_screencopy_frame_v1, DestroyFrame> frame(
-      zwlr_screencopy_manager_v1_capture_output_region(c.screencopy.get(), 0, c.output.get(), x, y,
-                                                       width, height));
+      zwlr_screencopy_manager_v1_capture_output_region(c.screencopy.get(), 0, output.output.get(),
+                                                       x - output.x, y - output.y, width, height));
   zwlr_screencopy_frame_v1_add_listener(frame.get(), &kFrameListener, &state);
   c.Flush();
   c.DispatchUntil([&] { return state.ready || state.failed; }, "a screen copy");
@@ -316,7 +416,7 @@ Image SwayWaylandClient::Capture(int x, int y, int width, int height) {
     Fail(state.fault);
   const ShmBuffer& buffer = *c.capture_buffer;
   if (buffer.width != width || buffer.height != height)
-    Fail("the screen copy has another size than asked (outside the output?)");
+    Fail("the screen copy has another size than asked");
   Image image{x, y, width, height, {}};
   image.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   for (int row = 0; row < height; ++row) {

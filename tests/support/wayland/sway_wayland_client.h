@@ -14,17 +14,18 @@ namespace testsupport {
 
 class SwayWaylandClient {
  public:
-  // `socket`: the compositor's socket, as an absolute path. The output is
-  // `width` by `height` pixels, laid out at (0, 0).
-  SwayWaylandClient(const std::string& socket, int width, int height);
+  // `socket`: the compositor's socket, as an absolute path. Its outputs
+  // may be several, and may come, go and change size while it runs.
+  explicit SwayWaylandClient(const std::string& socket);
   ~SwayWaylandClient();
   SwayWaylandClient(const SwayWaylandClient&) = delete;
   SwayWaylandClient& operator=(const SwayWaylandClient&) = delete;
 
-  // Moves the compositor's pointer to (x, y) of the output; returns once the
-  // compositor has taken the request in.
+  // Moves the compositor's pointer to (x, y) of the screen its outputs make
+  // up; returns once the compositor has taken the request in.
   void MovePointer(int x, int y);
-  // The output's next frame there; it shows the software cursor.
+  // The next frame there of the output that holds the whole area; it shows
+  // the software cursor.
   Image Capture(int x, int y, int width, int height);
 
   // The connection and what it has bound, known only where it is made.
