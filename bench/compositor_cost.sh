@@ -63,9 +63,9 @@ cpu_ns() {
 
 now_ns() { date +%s%N; }
 
-# Polls `check` every 50 ms for up to 10 s.
+# Polls `check` every 50 ms for up to 20 s.
 wait_until() {
-  local tries=200
+  local tries=400
   until "$@" >/dev/null 2>&1; do
     tries=$((tries - 1))
     [ "$tries" -gt 0 ] || return 1
@@ -151,7 +151,12 @@ for round in $(seq 1 "$rounds"); do
   for size in "${sizes[@]}"; do
     for manager_name in "${order[@]}"; do
       for program in "${programs[@]}"; do
-        measure "$size" "$manager_name" "$program" >>"$results"
+        # A desktop that fails to come up on a loaded machine gets one more go.
+        if ! measure "$size" "$manager_name" "$program" >>"$results"; then
+          stop_started
+          echo "compositor_cost: once more: $size $manager_name $program" >&2
+          measure "$size" "$manager_name" "$program" >>"$results"
+        fi
         tail -n 1 "$results" >&2
       done
     done
