@@ -58,11 +58,13 @@ std::string LastLines(const std::string& text, int count) {
   return start == std::string::npos ? text : text.substr(start + 1);
 }
 
-// Read through GSettings' key file backend. No animations and no banners:
-// the screen shows windows as they are, and the shell spends no frames on
-// sliding things in; no hot corner, no lock, no blanking.
+// Read through GSettings' key file backend. No banners and no
+// accessibility bus: the shell spends no frames sliding notices in and no
+// time telling assistive tools of every change, so its pictures keep pace;
+// no hot corner, no lock, no blanking.
 constexpr const char* kSettings = R"([org/gnome/desktop/interface]
 enable-hot-corners=false
+toolkit-accessibility=false
 
 [org/gnome/desktop/notifications]
 show-banners=false
@@ -196,6 +198,7 @@ void GnomeShellDesktop::StartShell(int width, int height) {
       {"DBUS_SESSION_BUS_ADDRESS", session_bus_address_},
       {"DBUS_SYSTEM_BUS_ADDRESS", system_bus_address_},
       {"GSETTINGS_BACKEND", "keyfile"},
+      {"NO_AT_BRIDGE", "1"},
   };
   // Software GL would otherwise start a thread per core.
   if (std::getenv("LP_NUM_THREADS") == nullptr)
