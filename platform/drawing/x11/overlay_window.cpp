@@ -252,8 +252,7 @@ std::vector<XRectangle> OverlayWindow::DrawnRectangles() const {
 // The window takes its new place with nothing showing. A move keeps the
 // window's pixels, and they are all transparent by then. A resize gives it a
 // new pixmap that the server fills from what lies below (a compositing
-// manager may present that as an opaque box): the shape hides it, all but
-// a corner pixel the window's transparent background fills, until its
+// manager may present that as an opaque box): the shape hides it until its
 // pixels are made transparent, in the request right after. Either way the
 // strokes arrive last, as damage inside the shape.
 void OverlayWindow::Cover(const XRectangle& box) {
@@ -261,9 +260,7 @@ void OverlayWindow::Cover(const XRectangle& box) {
   XRenderFillRectangle(display_, PictOpSrc, picture_.Get(), &kTransparent, 0, 0, box_.width,
                        box_.height);
   if (resizes) {
-    // One pixel, transparent by now, rather than none: Xwayland goes on
-    // showing a window resized while its shape is empty at its old size.
-    SetShape(display_, window_.Get(), ShapeBounding, std::vector<XRectangle>{{0, 0, 1, 1}});
+    SetShape(display_, window_.Get(), ShapeBounding, std::vector<XRectangle>{});
     whole_window_shown_ = false;
     XMoveResizeWindow(display_, window_.Get(), box.x, box.y, box.width, box.height);
     XRenderFillRectangle(display_, PictOpSrc, picture_.Get(), &kTransparent, 0, 0, box.width,
