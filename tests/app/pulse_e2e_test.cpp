@@ -98,6 +98,9 @@ struct Desktop {
   testsupport::Wayland wayland = testsupport::Wayland::kNone;
   // Set where the test has no way to move a window: why not.
   const char* cannot_move = nullptr;
+  // Painted with OpenGL in software: with the program slowed by the
+  // sanitizers as well, a step may pass between two of its pictures.
+  bool software_gl = false;
 };
 
 const Desktop kDesktops[] = {
@@ -113,7 +116,13 @@ const Desktop kDesktops[] = {
     // GNOME's window manager and compositing manager in one, with a frame
     // unlike openbox's (a 37-pixel title bar and no sides), on a session bus
     // of its own.
-    {"Mutter", {}, {"mutter", "dbus-run-session", "--", "mutter", "--x11", "--replace"}},
+    {"Mutter",
+     {},
+     {"mutter", "dbus-run-session", "--", "mutter", "--x11", "--replace"},
+     nullptr,
+     testsupport::Wayland::kNone,
+     nullptr,
+     true},
     // KDE's, compositing with OpenGL in software; without the Breeze
     // decoration package its windows have no frame at all.
     {"KWinX11",
@@ -136,8 +145,8 @@ const Desktop kDesktops[] = {
      "weston moves no window on request, only as the user drags it"},
     // GNOME Shell draws its own frame on X windows: a 37-pixel title bar and
     // no sides.
-    {"GnomeShell", {}, {}, nullptr, testsupport::Wayland::kGnomeShell},
-    {"KWinWayland", {}, {}, nullptr, testsupport::Wayland::kKWin},
+    {"GnomeShell", {}, {}, nullptr, testsupport::Wayland::kGnomeShell, nullptr, true},
+    {"KWinWayland", {}, {}, nullptr, testsupport::Wayland::kKWin, nullptr, true},
 };
 
 void PrintTo(const Desktop& desktop, std::ostream* out) {
@@ -188,6 +197,9 @@ TEST_P(PulseOnScreenTest, ShowsTheDesignedSequence) {
     GTEST_SKIP() << "left out (HOVERPULSE_ALL_DESKTOPS=1 runs it): " << desktop.known_fault;
   if (scenario.moves_the_window && desktop.cannot_move != nullptr)
     GTEST_SKIP() << desktop.cannot_move;
+  if (desktop.software_gl && std::getenv("HOVERPULSE_SANITIZED") != nullptr)
+    GTEST_SKIP() << "painted in software, too slow to watch beside a sanitized program; the "
+                    "normal build runs it";
   AppSession app(On(desktop));
   auto [label1, label2] = app.WatchLabels();
 

@@ -167,13 +167,15 @@ void SwayDesktop::MakeRuntimeDir() {
 }
 
 // A user's configuration: X programs on Xwayland, one output of the screen's
-// size, and the program's window floating rather than tiled, so that it
-// keeps its own size and can be moved.
+// size, and the program's window floating rather than tiled, with no border
+// of sway's, so that it keeps its own size and a move puts its client area
+// where asked.
 void SwayDesktop::WriteConfig(int width, int height) const {
   std::ofstream config(runtime_dir_ / "config");
   config << "xwayland force\n"
          << "output HEADLESS-1 resolution " << width << "x" << height << " position 0 0\n"
          << "for_window [class=\"Hoverpulse\"] floating enable\n"
+         << "default_floating_border none\n"
          << "exec sh -c 'xhost +si:localuser:" << UserName(geteuid())
          << " >/dev/null && echo \"$DISPLAY\" > \"$XDG_RUNTIME_DIR/x-display.new\" && "
             "mv \"$XDG_RUNTIME_DIR/x-display.new\" \"$XDG_RUNTIME_DIR/x-display\"'\n";
