@@ -98,9 +98,10 @@ struct Desktop {
   testsupport::Wayland wayland = testsupport::Wayland::kNone;
   // Set where the test has no way to move a window: why not.
   const char* cannot_move = nullptr;
-  // Painted with OpenGL in software: with the program slowed by the
-  // sanitizers as well, a step may pass between two of its pictures.
-  bool software_gl = false;
+  // Painted in software, slow to present or to take a picture of: with the
+  // program slowed by the sanitizers as well, a step may pass between two
+  // pictures.
+  bool slow_to_show = false;
 };
 
 const Desktop kDesktops[] = {
@@ -142,7 +143,8 @@ const Desktop kDesktops[] = {
      {},
      nullptr,
      testsupport::Wayland::kWeston,
-     "weston moves no window on request, only as the user drags it"},
+     "weston moves no window on request, only as the user drags it",
+     true},
     // GNOME Shell draws its own frame on X windows: a 37-pixel title bar and
     // no sides.
     {"GnomeShell", {}, {}, nullptr, testsupport::Wayland::kGnomeShell, nullptr, true},
@@ -184,6 +186,12 @@ testsupport::XSessionOptions On(const Desktop& desktop) {
 
 class PulseOnScreenTest : public ::testing::TestWithParam<std::tuple<Desktop, Scenario>> {};
 
+#ifdef HOVERPULSE_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 bool AllDesktopsAsked() {
   const char* all = std::getenv("HOVERPULSE_ALL_DESKTOPS");
   return all != nullptr && std::string(all) == "1";
@@ -197,7 +205,7 @@ TEST_P(PulseOnScreenTest, ShowsTheDesignedSequence) {
     GTEST_SKIP() << "left out (HOVERPULSE_ALL_DESKTOPS=1 runs it): " << desktop.known_fault;
   if (scenario.moves_the_window && desktop.cannot_move != nullptr)
     GTEST_SKIP() << desktop.cannot_move;
-  if (desktop.software_gl && std::getenv("HOVERPULSE_SANITIZED") != nullptr)
+  if (desktop.slow_to_show && kSanitized)
     GTEST_SKIP() << "painted in software, too slow to watch beside a sanitized program; the "
                     "normal build runs it";
   AppSession app(On(desktop));
