@@ -148,7 +148,14 @@ const Desktop kDesktops[] = {
     // GNOME Shell draws its own frame on X windows: a 37-pixel title bar and
     // no sides.
     {"GnomeShell", {}, {}, nullptr, testsupport::Wayland::kGnomeShell, nullptr, true},
-    {"KWinWayland", {}, {}, nullptr, testsupport::Wayland::kKWin, nullptr, true},
+    {"KWinWayland",
+     {},
+     {},
+     "kwin_wayland, painting in software, now and then takes longer than a step to present "
+     "the overlay as a pulse is placed anew, and a step is missed",
+     testsupport::Wayland::kKWin,
+     nullptr,
+     true},
 };
 
 void PrintTo(const Desktop& desktop, std::ostream* out) {
