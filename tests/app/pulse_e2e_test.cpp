@@ -212,9 +212,12 @@ TEST_P(PulseOnScreenTest, ShowsTheDesignedSequence) {
     GTEST_SKIP() << "left out (HOVERPULSE_ALL_DESKTOPS=1 runs it): " << desktop.known_fault;
   if (scenario.moves_the_window && desktop.cannot_move != nullptr)
     GTEST_SKIP() << desktop.cannot_move;
-  if (desktop.slow_to_show && kSanitized)
-    GTEST_SKIP() << "painted in software, too slow to watch beside a sanitized program; the "
-                    "normal build runs it";
+  // The sequence is watched by timing as much as by pixels; a sanitized
+  // program is too slow for that on a busy machine. The normal build runs
+  // the whole table; the sanitizer build checks memory on the other tests.
+  if (kSanitized)
+    GTEST_SKIP() << "a sanitized program is too slow to watch step by step; the normal "
+                    "build runs it";
   AppSession app(On(desktop));
   auto [label1, label2] = app.WatchLabels();
 
