@@ -98,10 +98,6 @@ struct Desktop {
   testsupport::Wayland wayland = testsupport::Wayland::kNone;
   // Set where the test has no way to move a window: why not.
   const char* cannot_move = nullptr;
-  // Painted in software, slow to present or to take a picture of: with the
-  // program slowed by the sanitizers as well, a step may pass between two
-  // pictures.
-  bool slow_to_show = false;
 };
 
 const Desktop kDesktops[] = {
@@ -117,13 +113,7 @@ const Desktop kDesktops[] = {
     // GNOME's window manager and compositing manager in one, with a frame
     // unlike openbox's (a 37-pixel title bar and no sides), on a session bus
     // of its own.
-    {"Mutter",
-     {},
-     {"mutter", "dbus-run-session", "--", "mutter", "--x11", "--replace"},
-     nullptr,
-     testsupport::Wayland::kNone,
-     nullptr,
-     true},
+    {"Mutter", {}, {"mutter", "dbus-run-session", "--", "mutter", "--x11", "--replace"}},
     // KDE's, compositing with OpenGL in software; without the Breeze
     // decoration package its windows have no frame at all.
     {"KWinX11",
@@ -143,19 +133,16 @@ const Desktop kDesktops[] = {
      {},
      nullptr,
      testsupport::Wayland::kWeston,
-     "weston moves no window on request, only as the user drags it",
-     true},
+     "weston moves no window on request, only as the user drags it"},
     // GNOME Shell draws its own frame on X windows: a 37-pixel title bar and
     // no sides.
-    {"GnomeShell", {}, {}, nullptr, testsupport::Wayland::kGnomeShell, nullptr, true},
+    {"GnomeShell", {}, {}, nullptr, testsupport::Wayland::kGnomeShell},
     {"KWinWayland",
      {},
      {},
      "kwin_wayland, painting in software, now and then takes longer than a step to present "
      "the overlay as a pulse is placed anew, and a step is missed",
-     testsupport::Wayland::kKWin,
-     nullptr,
-     true},
+     testsupport::Wayland::kKWin},
 };
 
 void PrintTo(const Desktop& desktop, std::ostream* out) {
