@@ -98,6 +98,12 @@ XRectangle Around(const XRectangle& box) {
           size(box.height + 2 * margin_y)};
 }
 
+// Just above and left of the screen: shown whole there, the window covers
+// nothing of it.
+XRectangle OffScreen(const XRectangle& box) {
+  return {static_cast<short>(-box.width), static_cast<short>(-box.height), box.width, box.height};
+}
+
 long AreaOf(const XRectangle& r) {
   return static_cast<long>(r.width) * r.height;
 }
@@ -149,13 +155,12 @@ OverlayWindow::OverlayWindow(Checked, Display* display, int screen, const XVisua
     : display_(display),
       colormap_(display,
                 XCreateColormap(display, RootWindow(display, screen), visual.visual, AllocNone)),
-      box_(Around({0, 0, 64, 30})),
+      box_(OffScreen(Around({0, 0, 64, 30}))),
       window_(display, CreateArgbWindow(display, screen, visual, colormap_.Get(), box_)),
       format_(XRenderFindVisualFormat(display, visual.visual)),
       picture_(display, XRenderCreatePicture(display, window_.Get(), format_, 0, nullptr)) {
   Describe();
   PassInputThrough();
-  SetShape(display_, window_.Get(), ShapeBounding, std::vector<XRectangle>{});
 }
 
 // Compositing managers pick windows out by class and type. A desktop window
@@ -172,11 +177,29 @@ void OverlayWindow::PassInputThrough() {
   SetShape(display_, window_.Get(), ShapeInput, std::vector<XRectangle>{});
 }
 
+// The server paints a window's background (transparent here) only where its
+// shape lets it: a window mapped, or given a new size, while its shape is
+// empty holds whatever lay below it, opaque, and a compositing manager that
+// takes in a change of shape before a change of pixmap shows that for a
+// frame. So the window is mapped whole, off the screen, and only then shaped
+// to nothing.
 void OverlayWindow::Show() {
   if (shown_)
     return;
+  if (drawn_.empty())
+    Park();
+  TakeInWholeWindow();
   XMapRaised(display_, window_.Get());
   shown_ = true;
+  Withdraw();
+}
+
+void OverlayWindow::Park() {
+  const XRectangle parked = OffScreen(box_);
+  if (parked.x == box_.x && parked.y == box_.y)
+    return;
+  box_ = parked;
+  XMoveWindow(display_, window_.Get(), box_.x, box_.y);
 }
 
 void OverlayWindow::Hide() {
@@ -249,27 +272,20 @@ std::vector<XRectangle> OverlayWindow::DrawnRectangles() const {
   return Relative(all, box_);
 }
 
-// The window takes its new place with nothing showing. A move keeps the
-// window's pixels, and they are all transparent by then. A resize gives it a
-// new pixmap that the server fills from what lies below (a compositing
-// manager may present that as an opaque box): the shape hides it until its
-// pixels are made transparent, in the request right after. Either way the
-// strokes arrive last, as damage inside the shape.
+// The window takes its new place with nothing showing: its pixels are made
+// transparent first, and a move keeps them. Its shape is whole before it
+// moves or changes size: a manager that reads the shape only then reads the
+// one it keeps for the whole pulse, and a resize, whose new pixmap the server
+// fills with the transparent background only where the shape lets it, leaves
+// nothing opaque in it. The strokes arrive last, as damage inside the shape.
 void OverlayWindow::Cover(const XRectangle& box) {
   const bool resizes = box.width != box_.width || box.height != box_.height;
   XRenderFillRectangle(display_, PictOpSrc, picture_.Get(), &kTransparent, 0, 0, box_.width,
                        box_.height);
-  if (resizes) {
-    SetShape(display_, window_.Get(), ShapeBounding, std::vector<XRectangle>{});
-    whole_window_shown_ = false;
-    XMoveResizeWindow(display_, window_.Get(), box.x, box.y, box.width, box.height);
-    XRenderFillRectangle(display_, PictOpSrc, picture_.Get(), &kTransparent, 0, 0, box.width,
-                         box.height);
-  }
-  // A manager that reads the shape only when the window moves or changes
-  // size then reads the one it keeps for the whole pulse.
   TakeInWholeWindow();
-  if (!resizes && (box.x != box_.x || box.y != box_.y))
+  if (resizes)
+    XMoveResizeWindow(display_, window_.Get(), box.x, box.y, box.width, box.height);
+  else if (box.x != box_.x || box.y != box_.y)
     XMoveWindow(display_, window_.Get(), box.x, box.y);
   box_ = box;
   if (!back_ || resizes)

@@ -75,6 +75,8 @@ class OverlayWindow {
   std::vector<XRectangle> DrawnRectangles() const;
   // Moves and sizes the window to `box`; what it holds is drawn again.
   void Cover(const XRectangle& box);
+  // Moves the window just off the screen, keeping its size.
+  void Park();
   void TakeInWholeWindow();
   void MakeBack();
   void PaintBack(const std::vector<XRectangle>& area);
@@ -92,7 +94,8 @@ class OverlayWindow {
   // reaches the window in one request.
   UniquePixmap back_;
   UniquePicture back_picture_;
-  bool whole_window_shown_ = false;
+  // A new window has no shape: all of it shows.
+  bool whole_window_shown_ = true;
   bool shown_ = false;
   std::vector<Stroke> drawn_;
 };

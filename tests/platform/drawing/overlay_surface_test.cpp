@@ -14,9 +14,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/free_and_nil.h"
 #include "app/graphics_library.h"
@@ -27,6 +29,7 @@
 #include "platform/drawing/x11/compositor_watch.h"
 #include "platform/x11/x_connection.h"
 #include "tests/platform/drawing/pixel_checks.h"
+#include "tests/support/window_pixmap.h"
 #include "tests/support/x_session.h"
 
 namespace {
@@ -154,9 +157,15 @@ class OverlaySurfaceTest : public testing::Test {
 TEST_F(OverlaySurfaceTest, ExampleRectangleBlendsExactlyItsOutlineOnce) {
   constexpr std::uint32_t kColor = 0x80000000;
   Draw(kColor, 657.5f, 386.0f, 37.0f, 16.0f);
-  ASSERT_TRUE(Settles([&] { return ScreenAt(658, 386) != kBackground; }));
-
-  const Image image = session_.Capture(650, 380, 56, 30);
+  // What counts is the picture the compositing manager settles on: on a
+  // loaded machine, xcompmgr now and then shows one frame with the box of
+  // an overlay mapped moments before black.
+  Image image;
+  Settles([&] {
+    image = session_.Capture(650, 380, 56, 30);
+    return pixels::ShowsOnlyOutline(image, 658, 386, 695, 402, Over(kColor, kBackground),
+                                    kBackground);
+  });
   const int outline_pixels =
       pixels::ExpectOnlyOutline(image, 658, 386, 695, 402, Over(kColor, kBackground), kBackground);
   EXPECT_EQ(outline_pixels, 2 * 38 + 2 * 15);
@@ -206,6 +215,38 @@ TEST_F(OverlaySurfaceTest, OverlappingOutlinesBlendTwice) {
   ASSERT_TRUE(Settles([&] { return WithinOne(ScreenAt(105, 100), twice); }))
       << Hex(ScreenAt(105, 100));
   EXPECT_TRUE(WithinOne(ScreenAt(130, 100), Over(kColor, kBackground)));
+}
+
+// A compositing manager holds on to the window's pixmap until it learns
+// that the window has a new one, and may meanwhile show it with the shape it
+// already knows: none of the pixmaps the overlay has had, from its first
+// map through the resizes its outlines ask for, ever holds anything but
+// transparency and the translucent outlines.
+TEST_F(OverlaySurfaceTest, NoPixmapTheOverlayHasHadHoldsAnythingOpaque) {
+  constexpr std::uint32_t kColor = 0x80000000;
+  std::vector<std::unique_ptr<testsupport::WindowPixmap>> held;
+  const auto hold = [&] {
+    XSync(platform::XDisplay(), False);
+    held.push_back(std::make_unique<testsupport::WindowPixmap>(Test(), *Overlay()));
+    ASSERT_TRUE(held.back()->Named()) << "the overlay is not redirected";
+  };
+  hold();
+  Draw(kColor, 100, 100, 20, 20);
+  hold();
+  Draw(kColor, 100, 100, 400, 300);
+  hold();
+  platform::RepaintNotice::Raise();
+  ASSERT_TRUE(Settles([&] { return !OverlayShowing(); }));
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const std::vector<std::uint32_t> pixels = held[i]->Pixels();
+    ASSERT_FALSE(pixels.empty());
+    const auto opaque = std::find_if(pixels.begin(), pixels.end(),
+                                     [](std::uint32_t pixel) { return (pixel >> 24) > 0x80; });
+    EXPECT_EQ(opaque, pixels.end())
+        << "pixmap " << i << " (" << held[i]->Width() << "x" << held[i]->Height() << ") holds "
+        << Hex(*opaque) << " at " << (opaque - pixels.begin()) % held[i]->Width() << ","
+        << (opaque - pixels.begin()) / held[i]->Width();
+  }
 }
 
 // A repaint with no draw after it wipes the whole overlay, wherever the
@@ -334,8 +375,12 @@ TEST_F(OverlaySurfaceTest, FollowsOutlinesAnywhereOnTheScreen) {
     SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
     platform::RepaintNotice::Raise();
     Draw(kColor, static_cast<float>(x), static_cast<float>(y), 40, 20);
-    ASSERT_TRUE(Settles([&] { return ScreenAt(x, y) != kBackground; }));
-    const Image image = session_.Capture(x - 8, y - 8, 57, 37);
+    Image image;
+    Settles([&] {
+      image = session_.Capture(x - 8, y - 8, 57, 37);
+      return pixels::ShowsOnlyOutline(image, x, y, x + 40, y + 20, Over(kColor, kBackground),
+                                      kBackground);
+    });
     EXPECT_EQ(pixels::ExpectOnlyOutline(image, x, y, x + 40, y + 20, Over(kColor, kBackground),
                                         kBackground),
               2 * 41 + 2 * 19);

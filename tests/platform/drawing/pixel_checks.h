@@ -39,9 +39,24 @@ inline testing::AssertionResult WithinOne(std::uint32_t actual, std::uint32_t ex
   return testing::AssertionSuccess();
 }
 
-// Expects `image` to show `outline` on the edge of the pixel box from
-// (left, top) to (right, bottom), both included, and `background` everywhere
-// else. Returns how many edge pixels it saw.
+// Whether `image` shows `outline` on the edge of the pixel box from
+// (left, top) to (right, bottom), both included, and `background`
+// everywhere else.
+inline bool ShowsOnlyOutline(const testsupport::Image& image, int left, int top, int right,
+                             int bottom, std::uint32_t outline, std::uint32_t background) {
+  for (int y = image.y; y < image.y + image.height; ++y) {
+    for (int x = image.x; x < image.x + image.width; ++x) {
+      const bool inside_box = x >= left && x <= right && y >= top && y <= bottom;
+      const bool on_outline = inside_box && (x == left || x == right || y == top || y == bottom);
+      if (on_outline ? !WithinOne(image.At(x, y), outline) : image.At(x, y) != background)
+        return false;
+    }
+  }
+  return true;
+}
+
+// Expects what ShowsOnlyOutline asks for, naming every pixel that differs.
+// Returns how many edge pixels it saw.
 inline int ExpectOnlyOutline(const testsupport::Image& image, int left, int top, int right,
                              int bottom, std::uint32_t outline, std::uint32_t background) {
   int outline_pixels = 0;
