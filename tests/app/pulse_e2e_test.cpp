@@ -104,11 +104,7 @@ const Desktop kDesktops[] = {
     {"Plain", {}},
     {"Composited", {"xcompmgr", "-n"}},
     {"PicomXrender", {"picom", "--config", "/dev/null", "--backend", "xrender"}},
-    {"PicomGlx",
-     {"picom", "--config", "/dev/null", "--backend", "glx"},
-     {},
-     "picom's GLX backend now and then shows the overlay as a black box for a frame or "
-     "more at the first outline of a run (about one run in 25), and a step is then missed"},
+    {"PicomGlx", {"picom", "--config", "/dev/null", "--backend", "glx"}},
     {"PicomShadowsFades", {"picom", "--config", "/dev/null", "-c", "-f"}},
     // GNOME's window manager and compositing manager in one, with a frame
     // unlike openbox's (a 37-pixel title bar and no sides), on a session bus
