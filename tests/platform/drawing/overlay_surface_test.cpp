@@ -13,28 +13,26 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/free_and_nil.h"
-#include "app/graphics_library.h"
-#include "app/screen_drawing.h"
 #include "platform/core/event_loop.h"
 #include "platform/core/repaint_notice.h"
 #include "platform/drawing/device_context.h"
 #include "platform/drawing/x11/compositor_watch.h"
 #include "platform/x11/x_connection.h"
 #include "tests/platform/drawing/pixel_checks.h"
+#include "tests/platform/drawing/program_drawing.h"
 #include "tests/support/window_pixmap.h"
 #include "tests/support/x_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using drawingtest::Settles;
 using pixels::Channel;
 using pixels::Over;
 using pixels::WithinOne;
@@ -65,22 +63,12 @@ class OverlaySurfaceTest : public testing::Test {
     session_.ExportDisplay();
     background_ = CreateBackground();
     ASSERT_TRUE(Settles([&] { return ScreenAt(300, 200) == kBackground; }));
-    overlay::StartGraphics();
-    graphics_ = overlay::CreateScreenGraphics();
-    pen_ = overlay::CreatePulsePen();
-    ASSERT_NE(graphics_, nullptr);
-    ASSERT_NE(pen_, nullptr);
+    program_.emplace();
+    ASSERT_TRUE(program_->Ready());
     // As the program's window does before any pulse: it paints, and the
     // overlay is up, empty, before the first outline.
-    platform::RepaintNotice::Raise();
+    drawingtest::ProgramDrawing::WindowRepainted();
     ASSERT_TRUE(Settles([&] { return OverlayMapped(); }));
-  }
-
-  void TearDown() override {
-    overlay::FreeAndNil(graphics_);
-    overlay::FreeAndNil(pen_);
-    overlay::StopGraphics();
-    platform::CloseXDisplay();
   }
 
   Display* Test() const { return session_.Connection(); }
@@ -100,20 +88,7 @@ class OverlaySurfaceTest : public testing::Test {
   }
 
   void Draw(std::uint32_t argb, float x, float y, float width, float height) {
-    overlay::SetPulseColor(pen_, argb);
-    overlay::DrawPulseRectangle(graphics_, pen_, x, y, width, height);
-  }
-
-  // The program's side runs its message loop meanwhile, as it would between
-  // ticks; the compositing manager paints in its own time.
-  bool Settles(const std::function<bool()>& condition) {
-    return testsupport::WaitUntil(
-        [&] {
-          XSync(platform::XDisplay(), False);
-          platform::EventLoop::Instance().ProcessPending();
-          return condition();
-        },
-        5s);
+    program_->Draw(argb, x, y, width, height);
   }
 
   std::uint32_t ScreenAt(int x, int y) const { return session_.Capture(x, y, 1, 1).At(x, y); }
@@ -148,8 +123,7 @@ class OverlaySurfaceTest : public testing::Test {
 
   testsupport::XSession session_{{.dpi = 96, .window_manager = false, .compositor = true}};
   ::Window background_ = 0;
-  platform::TGPGraphics* graphics_ = nullptr;
-  platform::TGPPen* pen_ = nullptr;
+  std::optional<drawingtest::ProgramDrawing> program_;
 };
 
 // The same example as on the root window: every pixel of the outline blended
@@ -235,7 +209,7 @@ TEST_F(OverlaySurfaceTest, NoPixmapTheOverlayHasHadHoldsAnythingOpaque) {
   hold();
   Draw(kColor, 100, 100, 400, 300);
   hold();
-  platform::RepaintNotice::Raise();
+  drawingtest::ProgramDrawing::WindowRepainted();
   ASSERT_TRUE(Settles([&] { return !OverlayShowing(); }));
   for (std::size_t i = 0; i < held.size(); ++i) {
     const std::vector<std::uint32_t> pixels = held[i]->Pixels();
@@ -256,7 +230,7 @@ TEST_F(OverlaySurfaceTest, ARepaintWithNoDrawAfterItLeavesNothing) {
   Draw(0x40000000, 500, 400, 60, 30);
   ASSERT_TRUE(Settles([&] { return ScreenAt(500, 400) != kBackground && OverlayShowing(); }));
 
-  platform::RepaintNotice::Raise();
+  drawingtest::ProgramDrawing::WindowRepainted();
   EXPECT_TRUE(Settles([&] { return !OverlayShowing(); }));
   Image image;
   const bool wiped = Settles([&] {
@@ -277,7 +251,7 @@ TEST_F(OverlaySurfaceTest, ADrawRightAfterARepaintReplacesTheOldOutline) {
   Draw(kColor, 100, 100, 40, 20);
   ASSERT_TRUE(Settles([&] { return ScreenAt(100, 100) != kBackground; }));
 
-  platform::RepaintNotice::Raise();
+  drawingtest::ProgramDrawing::WindowRepainted();
   Draw(kColor, 300, 100, 40, 20);
   ASSERT_TRUE(Settles([&] { return ScreenAt(300, 100) != kBackground; }));
   // The overlay moved to the new outline; what it uncovered the compositing
@@ -320,7 +294,7 @@ TEST_F(OverlaySurfaceTest, OverlayIsATopmostClickThroughWindowAroundTheOutline) 
     ASSERT_GT(count, 0u);
     EXPECT_EQ(children[count - 1], overlay) << "not on top";
     XFree(children);
-    platform::RepaintNotice::Raise();
+    drawingtest::ProgramDrawing::WindowRepainted();
     ASSERT_TRUE(Settles([&] { return !OverlayShowing(); }));
   }
   const ::Window overlay = *Overlay();
@@ -373,7 +347,7 @@ TEST_F(OverlaySurfaceTest, FollowsOutlinesAnywhereOnTheScreen) {
   constexpr std::uint32_t kColor = 0x80000000;
   for (const auto& [x, y] : {std::pair{100, 100}, {700, 500}, {20, 560}, {730, 20}}) {
     SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
-    platform::RepaintNotice::Raise();
+    drawingtest::ProgramDrawing::WindowRepainted();
     Draw(kColor, static_cast<float>(x), static_cast<float>(y), 40, 20);
     Image image;
     Settles([&] {
@@ -397,11 +371,11 @@ TEST_F(OverlaySurfaceTest, StaysMappedAndEmptyBetweenOutlines) {
   XSelectInput(Test(), overlay, StructureNotifyMask);
   XSync(Test(), False);
   for (int step = 1; step <= 6; ++step) {
-    platform::RepaintNotice::Raise();
+    drawingtest::ProgramDrawing::WindowRepainted();
     const float grow = static_cast<float>(6 * step);
     Draw(0xBF000000, 100 - grow / 2, 100 - grow / 2, 40 + grow, 20 + grow);
   }
-  platform::RepaintNotice::Raise();
+  drawingtest::ProgramDrawing::WindowRepainted();
   ASSERT_TRUE(Settles([&] { return !OverlayShowing(); }));
   EXPECT_TRUE(OverlayMapped());
   EXPECT_EQ(OverlayPixel(100, 100), 0u);
@@ -438,13 +412,13 @@ TEST_F(OverlaySurfaceTest, NeighbouringOutlinesTakeTurnsOnAWindowThatHoldsStill)
   XSync(Test(), False);
   for (int step = 0; step < 5; ++step) {
     for (const float centre_x : {596.0f, 676.0f}) {
-      platform::RepaintNotice::Raise();
+      drawingtest::ProgramDrawing::WindowRepainted();
       outline(step, centre_x);
       platform::EventLoop::Instance().ProcessPending();
     }
   }
   // The wipe that ends one label's cycle, and the other label's next outline.
-  platform::RepaintNotice::Raise();
+  drawingtest::ProgramDrawing::WindowRepainted();
   platform::EventLoop::Instance().ProcessPending();
   outline(0, 596);
   ASSERT_TRUE(Settles([&] { return WithinOne(ScreenAt(578, 386), Over(kColor, kBackground)); }))
@@ -472,7 +446,7 @@ TEST_F(OverlaySurfaceTest, NeighbouringOutlinesTakeTurnsOnAWindowThatHoldsStill)
 TEST_F(OverlaySurfaceTest, ShowsNothingOnceThePulseHasEnded) {
   Draw(0xBF000000, 100, 100, 40, 20);
   ASSERT_TRUE(Settles([&] { return OverlayShowing(); }));
-  platform::RepaintNotice::Raise();
+  drawingtest::ProgramDrawing::WindowRepainted();
   ASSERT_TRUE(Settles([&] { return ScreenAt(100, 100) == kBackground; }));
   EXPECT_TRUE(Settles([&] { return !OverlayShowing(); }));
   EXPECT_TRUE(OverlayMapped());
@@ -526,20 +500,13 @@ TEST(XwaylandOverlay, TakesTheOverlayPathWithNoCompositorSelection) {
   ASSERT_EQ(XGetSelectionOwner(test, XInternAtom(test, "_NET_WM_CM_S0", False)), 0u);
   EXPECT_TRUE(platform::ServerIsXwayland(test, DefaultScreen(test)));
 
-  overlay::StartGraphics();
-  platform::TGPGraphics* graphics = overlay::CreateScreenGraphics();
-  platform::TGPPen* pen = overlay::CreatePulsePen();
-  overlay::SetPulseColor(pen, 0xBF000000);
-  overlay::DrawPulseRectangle(graphics, pen, 100, 100, 40, 20);
+  drawingtest::ProgramDrawing program;
+  program.Draw(0xBF000000, 100, 100, 40, 20);
   XSync(platform::XDisplay(), False);
   const auto overlay = testsupport::FindTopLevelByClass(test, "hoverpulse-overlay", "Hoverpulse");
   ASSERT_TRUE(overlay.has_value());
   const auto shown = testsupport::ShownRegion(test, *overlay);
   EXPECT_FALSE(shown.empty());
-  overlay::FreeAndNil(graphics);
-  overlay::FreeAndNil(pen);
-  overlay::StopGraphics();
-  platform::CloseXDisplay();
 }
 
 TEST(XwaylandOverlay, AnXvfbServerIsNotXwayland) {

@@ -10,21 +10,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <string>
 
-#include "app/free_and_nil.h"
-#include "app/graphics_library.h"
-#include "app/screen_drawing.h"
-#include "platform/core/event_loop.h"
-#include "platform/core/repaint_notice.h"
-#include "platform/x11/x_connection.h"
 #include "tests/platform/drawing/pixel_checks.h"
+#include "tests/platform/drawing/program_drawing.h"
 #include "tests/support/x_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using drawingtest::Settles;
 using pixels::Over;
 
 constexpr int kMonitorWidth = 1280;
@@ -54,33 +50,14 @@ class WideScreenTest : public testing::TestWithParam<Path> {
     XMapRaised(Test(), desktop_);
     XSync(Test(), False);
     ASSERT_TRUE(Settles([&] { return ScreenAt(2 * kMonitorWidth - 1, 1023) == kBackground; }));
-    overlay::StartGraphics();
-    graphics_ = overlay::CreateScreenGraphics();
-    pen_ = overlay::CreatePulsePen();
-    ASSERT_NE(graphics_, nullptr);
-    platform::RepaintNotice::Raise();
-  }
-
-  void TearDown() override {
-    overlay::FreeAndNil(graphics_);
-    overlay::FreeAndNil(pen_);
-    overlay::StopGraphics();
-    platform::CloseXDisplay();
+    program_.emplace();
+    ASSERT_TRUE(program_->Ready());
+    drawingtest::ProgramDrawing::WindowRepainted();
   }
 
   Display* Test() const { return session_.Connection(); }
 
   std::uint32_t ScreenAt(int x, int y) const { return session_.Capture(x, y, 1, 1).At(x, y); }
-
-  bool Settles(const std::function<bool()>& condition) {
-    return testsupport::WaitUntil(
-        [&] {
-          XSync(platform::XDisplay(), False);
-          platform::EventLoop::Instance().ProcessPending();
-          return condition();
-        },
-        5s);
-  }
 
   testsupport::XSession session_{{.width = 2 * kMonitorWidth,
                                   .height = 1024,
@@ -88,8 +65,7 @@ class WideScreenTest : public testing::TestWithParam<Path> {
                                   .window_manager = false,
                                   .compositor = GetParam().compositor}};
   ::Window desktop_ = 0;
-  platform::TGPGraphics* graphics_ = nullptr;
-  platform::TGPPen* pen_ = nullptr;
+  std::optional<drawingtest::ProgramDrawing> program_;
 };
 
 TEST_P(WideScreenTest, OutlinesShowWholeOnEitherMonitorAndAcrossTheSeam) {
@@ -108,10 +84,8 @@ TEST_P(WideScreenTest, OutlinesShowWholeOnEitherMonitorAndAcrossTheSeam) {
   };
   for (const Place& place : places) {
     SCOPED_TRACE(place.where);
-    platform::RepaintNotice::Raise();
-    overlay::SetPulseColor(pen_, kColor);
-    overlay::DrawPulseRectangle(graphics_, pen_, static_cast<float>(place.x),
-                                static_cast<float>(place.y), 40, 20);
+    drawingtest::ProgramDrawing::WindowRepainted();
+    program_->Draw(kColor, static_cast<float>(place.x), static_cast<float>(place.y), 40, 20);
     ASSERT_TRUE(Settles([&] { return pixels::WithinOne(ScreenAt(place.x, place.y), outline); }))
         << "nothing drawn there";
     const int right = place.x + 40;

@@ -11,13 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/free_and_nil.h"
-#include "app/graphics_library.h"
-#include "app/screen_drawing.h"
-#include "platform/core/event_loop.h"
-#include "platform/core/repaint_notice.h"
-#include "platform/x11/x_connection.h"
-#include "tests/platform/drawing/pixel_checks.h"
+#include "tests/platform/drawing/program_drawing.h"
 #include "tests/support/x_session.h"
 
 namespace {
@@ -33,44 +27,23 @@ class XwaylandOverlayGrowthTest : public testing::Test {
       GTEST_SKIP() << *missing << " is not installed";
     session_.emplace(testsupport::XSessionOptions{.wayland = testsupport::Wayland::kWeston});
     session_->ExportDisplay();
-    overlay::StartGraphics();
-    graphics_ = overlay::CreateScreenGraphics();
-    pen_ = overlay::CreatePulsePen();
-    ASSERT_NE(graphics_, nullptr);
-    ASSERT_NE(pen_, nullptr);
-    platform::RepaintNotice::Raise();
-  }
-
-  void TearDown() override {
-    if (!session_)
-      return;
-    overlay::FreeAndNil(graphics_);
-    overlay::FreeAndNil(pen_);
-    overlay::StopGraphics();
-    platform::CloseXDisplay();
+    program_.emplace();
+    ASSERT_TRUE(program_->Ready());
+    drawingtest::ProgramDrawing::WindowRepainted();
   }
 
   void Draw(float x, float y, float width, float height) {
-    overlay::SetPulseColor(pen_, kOpaqueBlack);
-    overlay::DrawPulseRectangle(graphics_, pen_, x, y, width, height);
+    program_->Draw(kOpaqueBlack, x, y, width, height);
   }
 
-  // The program's side runs its message loop meanwhile, as between ticks.
-  bool Settles(const std::function<bool()>& condition) {
-    return testsupport::WaitUntil(
-        [&] {
-          XSync(platform::XDisplay(), False);
-          platform::EventLoop::Instance().ProcessPending();
-          return condition();
-        },
-        5s, 20ms);
+  static bool Settles(const std::function<bool()>& condition) {
+    return drawingtest::Settles(condition, 5s, 20ms);
   }
 
   bool Black(int x, int y) { return session_->Capture(x, y, 1, 1).At(x, y) == 0x000000; }
 
   std::optional<testsupport::XSession> session_;
-  platform::TGPGraphics* graphics_ = nullptr;
-  platform::TGPPen* pen_ = nullptr;
+  std::optional<drawingtest::ProgramDrawing> program_;
 };
 
 TEST_F(XwaylandOverlayGrowthTest, AnOutlineLargerThanTheOverlayShowsWhole) {
@@ -80,7 +53,7 @@ TEST_F(XwaylandOverlayGrowthTest, AnOutlineLargerThanTheOverlayShowsWhole) {
 
   // The next step: the first outline wiped, and one far larger than the
   // overlay made for it.
-  platform::RepaintNotice::Raise();
+  drawingtest::ProgramDrawing::WindowRepainted();
   Draw(150, 150, 600, 300);
   for (const auto& [x, y] : {std::pair{150, 150}, {750, 150}, {150, 450}, {750, 450}, {450, 450}}) {
     EXPECT_TRUE(Settles([&] { return Black(x, y); }))

@@ -1,0 +1,47 @@
+#include "tests/platform/drawing/program_drawing.h"
+
+#include <X11/Xlib.h>
+
+#include "app/free_and_nil.h"
+#include "app/graphics_library.h"
+#include "platform/core/event_loop.h"
+#include "platform/core/repaint_notice.h"
+#include "platform/x11/x_connection.h"
+#include "tests/support/x_session.h"
+
+namespace drawingtest {
+
+ProgramDrawing::ProgramDrawing() {
+  overlay::StartGraphics();
+  graphics_ = overlay::CreateScreenGraphics();
+  pen_ = overlay::CreatePulsePen();
+}
+
+ProgramDrawing::~ProgramDrawing() {
+  overlay::FreeAndNil(graphics_);
+  overlay::FreeAndNil(pen_);
+  overlay::StopGraphics();
+  platform::CloseXDisplay();
+}
+
+void ProgramDrawing::Draw(std::uint32_t argb, float x, float y, float width, float height) {
+  overlay::SetPulseColor(pen_, argb);
+  overlay::DrawPulseRectangle(graphics_, pen_, x, y, width, height);
+}
+
+void ProgramDrawing::WindowRepainted() {
+  platform::RepaintNotice::Raise();
+}
+
+bool Settles(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+             std::chrono::milliseconds interval) {
+  return testsupport::WaitUntil(
+      [&] {
+        XSync(platform::XDisplay(), False);
+        platform::EventLoop::Instance().ProcessPending();
+        return condition();
+      },
+      timeout, interval);
+}
+
+}  // namespace drawingtest
