@@ -38,6 +38,26 @@ ExitStatus Decode(int status) {
 
 }  // namespace
 
+void ExecInChild(const std::vector<std::string>& argv, const Environment& set,
+                 const std::vector<std::string>& unset, int output, int errors) {
+  for (const auto& name : unset)
+    unsetenv(name.c_str());
+  for (const auto& [name, value] : set)
+    setenv(name.c_str(), value.c_str(), 1);
+  const int no_input = open("/dev/null", O_RDONLY);
+  if (output < 0 || errors < 0 || no_input < 0)
+    _exit(127);
+  dup2(no_input, STDIN_FILENO);
+  dup2(output, STDOUT_FILENO);
+  dup2(errors, STDERR_FILENO);
+  std::vector<char*> args;
+  for (const auto& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const Environment& extra_environment,
                            const std::vector<std::string>& unset_environment)
@@ -49,21 +69,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     throw std::runtime_error("ChildProcess: fork failed");
   if (pid_ != 0)
     return;
-
-  for (const auto& name : unset_environment)
-    unsetenv(name.c_str());
-  for (const auto& [name, value] : extra_environment)
-    setenv(name.c_str(), value.c_str(), 1);
-  const int out = open(stdout_path_.c_str(), O_WRONLY | O_TRUNC);
-  const int err = open(stderr_path_.c_str(), O_WRONLY | O_TRUNC);
-  dup2(out, STDOUT_FILENO);
-  dup2(err, STDERR_FILENO);
-  std::vector<char*> args;
-  for (const auto& arg : argv)
-    args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  execvp(args[0], args.data());
-  _exit(127);
+  ExecInChild(argv, extra_environment, unset_environment,
+              open(stdout_path_.c_str(), O_WRONLY | O_TRUNC),
+              open(stderr_path_.c_str(), O_WRONLY | O_TRUNC));
 }
 
 ChildProcess::~ChildProcess() {

@@ -16,11 +16,20 @@ struct ExitStatus {
   bool core_dumped = false;
 };
 
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// In a process just forked: `unset` removed from the environment and `set`
+// added, standard input from /dev/null, output and errors into the files
+// open as `output` and `errors`, then `argv` run from PATH. Exits with 127
+// when any of it fails.
+[[noreturn]] void ExecInChild(const std::vector<std::string>& argv, const Environment& set,
+                              const std::vector<std::string>& unset, int output, int errors);
+
 // A program started by the test, killed when the object goes if still
 // running. Its standard output and error are kept in files for reading.
 class ChildProcess {
  public:
-  using Environment = std::vector<std::pair<std::string, std::string>>;
+  using Environment = testsupport::Environment;
 
   ChildProcess(const std::vector<std::string>& argv, const Environment& extra_environment = {},
                const std::vector<std::string>& unset_environment = {});

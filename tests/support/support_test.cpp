@@ -3,6 +3,13 @@
 
 #include <X11/Xutil.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "tests/support/child_process.h"
 #include "tests/support/x_session.h"
 
@@ -88,6 +95,55 @@ TEST(XSessionTest, CompositorCanStopAndStartAndCaptureSeesItsBlending) {
   XClearArea(display, above, 0, 0, 0, 0, False);
   XSync(display, False);
   EXPECT_TRUE(WaitUntil(blended, 5s));
+}
+
+// When the process started, in clock ticks since boot; 0 if it is gone.
+unsigned long long StartTime(const std::filesystem::path& process) {
+  std::ifstream in(process / "stat");
+  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto after_name = stat.rfind(')');
+  if (after_name == std::string::npos)
+    return 0;
+  std::istringstream fields(stat.substr(after_name + 2));
+  std::string field;
+  // The start time is the 22nd field; the state, third, comes first here.
+  for (int i = 3; i < 22 && fields >> field; ++i) {
+  }
+  unsigned long long ticks = 0;
+  fields >> ticks;
+  return ticks;
+}
+
+// The processes started since this test began whose environment holds `entry`.
+std::vector<std::string> ProcessesWith(const std::string& entry) {
+  static const unsigned long long test_began = StartTime("/proc/self");
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    std::ifstream in(process.path() / "environ", std::ios::binary);
+    const std::string environment((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+    if (("\0" + environment).find("\0" + entry + "\0") != std::string::npos &&
+        StartTime(process.path()) >= test_began)
+      found.push_back(process.path().filename().string());
+  }
+  return found;
+}
+
+// A window manager started through dbus-run-session, as GNOME's and KDE's
+// are here: the session bus it brings up goes with the session.
+TEST(XSessionTest, NothingTheWindowManagerStartedOutlivesTheSession) {
+  if (!Installed("dbus-run-session"))
+    GTEST_SKIP() << "dbus-run-session is not installed";
+  std::string display_entry;
+  {
+    XSession session(
+        {.window_manager_command = {"dbus-run-session", "--", "openbox", "--sm-disable"}});
+    display_entry = "DISPLAY=" + session.DisplayName();
+    EXPECT_GE(ProcessesWith(display_entry).size(), 2u) << "no bus beside the manager";
+  }
+  EXPECT_TRUE(WaitUntil([&] { return ProcessesWith(display_entry).empty(); }, 2s))
+      << "left running: " << testing::PrintToString(ProcessesWith(display_entry));
 }
 
 TEST(ChildProcessTest, ReportsExitCodeAndOutput) {

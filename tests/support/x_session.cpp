@@ -43,6 +43,20 @@ void StopProcess(pid_t& pid) {
   pid = -1;
 }
 
+// The window manager runs in a process group of its own, with whatever it
+// starts: a session bus from dbus-run-session outlives a manager that is
+// stopped alone.
+void StopProcessGroup(pid_t& leader) {
+  if (leader <= 0)
+    return;
+  kill(-leader, SIGTERM);
+  for (int i = 0; i < 200 && waitpid(leader, nullptr, WNOHANG) != leader; ++i)
+    std::this_thread::sleep_for(5ms);
+  kill(-leader, SIGKILL);
+  waitpid(leader, nullptr, 0);
+  leader = -1;
+}
+
 std::string ReadLine(int fd, std::chrono::milliseconds timeout) {
   std::string line;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -109,7 +123,7 @@ XSession::~XSession() {
   if (display_ != nullptr)
     XCloseDisplay(display_);
   StopProcess(compositor_pid_);
-  StopProcess(wm_pid_);
+  StopProcessGroup(wm_pid_);
   StopProcess(server_pid_);
   StopProcess(wayland_pid_);
   desktop_.reset();
@@ -207,6 +221,7 @@ void XSession::StartWindowManager() {
     Fail("fork failed");
   if (wm_pid_ == 0) {
     DieWithTheTest(test_process);
+    setpgid(0, 0);
     setenv("DISPLAY", display_name_.c_str(), 1);
     setenv("HOME", wm_config_dir_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", wm_config_dir_.c_str(), 1);
@@ -223,6 +238,8 @@ void XSession::StartWindowManager() {
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  // Also here, so that a stop straight away reaches the group.
+  setpgid(wm_pid_, wm_pid_);
 }
 
 void XSession::WaitForWindowManager() {
@@ -359,17 +376,20 @@ void XSession::KillServer() {
     waitpid(server_pid_, nullptr, 0);
     server_pid_ = -1;
   }
-  for (pid_t* pid : {&compositor_pid_, &wm_pid_}) {
-    if (*pid > 0) {
-      kill(*pid, SIGKILL);
-      waitpid(*pid, nullptr, 0);
-      *pid = -1;
-    }
+  if (compositor_pid_ > 0) {
+    kill(compositor_pid_, SIGKILL);
+    waitpid(compositor_pid_, nullptr, 0);
+    compositor_pid_ = -1;
+  }
+  if (wm_pid_ > 0) {
+    kill(-wm_pid_, SIGKILL);
+    waitpid(wm_pid_, nullptr, 0);
+    wm_pid_ = -1;
   }
 }
 
 void XSession::StopWindowManager() {
-  StopProcess(wm_pid_);
+  StopProcessGroup(wm_pid_);
 }
 
 bool XSession::CompositorSelectionOwned() const {

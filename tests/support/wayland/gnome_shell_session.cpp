@@ -19,9 +19,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/process_group.h"
 #include "tests/support/wayland/gnome_shell_bus.h"
 #include "tests/support/wayland/gnome_shell_png.h"
-#include "tests/support/wayland/gnome_shell_process_group.h"
 #include "tests/support/wayland/gnome_shell_session.h"
 #include "tests/support/x_session.h"
 
@@ -138,7 +138,7 @@ class GnomeShellDesktop : public WaylandDesktop {
   // Destroyed last to first: the connections close, then the programs
   // stop, then their folder goes.
   PrivateFolder folder_;
-  gnome_shell::ProcessGroup processes_;
+  ProcessGroup processes_;
   std::unique_ptr<Bus> bus_;
   std::unique_ptr<Display, XDisplayClose> x_;
   pid_t shell_pid_ = -1;
@@ -188,7 +188,7 @@ void GnomeShellDesktop::StartBuses() {
 void GnomeShellDesktop::StartShell(int width, int height) {
   const std::string home = folder_.In("home");
   WriteSettings(home + "/.config");
-  gnome_shell::ProcessGroup::Environment environment = {
+  Environment environment = {
       {"XDG_RUNTIME_DIR", folder_.Path()},
       {"HOME", home},
       {"XDG_CONFIG_HOME", home + "/.config"},

@@ -22,8 +22,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/process_group.h"
 #include "tests/support/wayland/kwin_screenshot.h"
-#include "tests/support/wayland/kwin_session_process.h"
 
 namespace testsupport {
 namespace {
@@ -104,11 +104,13 @@ class KWinDesktop : public WaylandDesktop {
   void WaitForScreenshots();
   fs::path WriteDisplayReporter() const;
   fs::path CopyOfCompositor() const;
+  bool CompositorRunning() { return processes_.Running(compositor_pid_); }
 
   PrivateFolder folder_;
   std::string bus_address_;
-  std::optional<KWinSessionProcess> bus_;
-  std::optional<KWinSessionProcess> compositor_;
+  ProcessGroup processes_;
+  pid_t bus_pid_ = -1;
+  pid_t compositor_pid_ = -1;
   std::string display_name_;
   std::string xauthority_;
   std::unique_ptr<Display, CloseDisplay> display_;
@@ -125,10 +127,6 @@ KWinDesktop::KWinDesktop(int width, int height) {
 KWinDesktop::~KWinDesktop() {
   screenshot_.reset();
   display_.reset();
-  if (compositor_)
-    compositor_->Stop();
-  if (bus_)
-    bus_->Stop();
 }
 
 void KWinDesktop::Fail(const std::string& what) const {
@@ -139,12 +137,12 @@ void KWinDesktop::Fail(const std::string& what) const {
 void KWinDesktop::StartBus() {
   const fs::path socket = In("bus");
   bus_address_ = "unix:path=" + socket.string();
-  bus_.emplace(std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                        "--address=" + bus_address_},
-               KWinSessionProcess::Environment{}, std::vector<std::string>{},
-               In("bus.log").string());
-  if (!WaitUntil([&] { return fs::exists(socket) || !bus_->Running(); }, kStartTimeout, 10ms) ||
-      !bus_->Running())
+  bus_pid_ = processes_.Start(
+      {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus_address_}, {}, {},
+      In("bus.log").string());
+  if (!WaitUntil([&] { return fs::exists(socket) || !processes_.Running(bus_pid_); }, kStartTimeout,
+                 10ms) ||
+      !processes_.Running(bus_pid_))
     throw std::runtime_error("KWin desktop: the session bus did not start:" +
                              LastLines(In("bus.log"), 12));
 }
@@ -181,7 +179,7 @@ void KWinDesktop::StartCompositor(int width, int height) {
   fs::create_directories(home);
   fs::create_directories(runtime);
   fs::permissions(runtime, fs::perms::owner_all);
-  KWinSessionProcess::Environment environment = {
+  Environment environment = {
       {"XDG_RUNTIME_DIR", runtime.string()},
       {"HOME", home.string()},
       {"XDG_CONFIG_HOME", (home / "config").string()},
@@ -198,19 +196,17 @@ void KWinDesktop::StartCompositor(int width, int height) {
     environment.emplace_back("LP_NUM_THREADS", "2");
   const std::vector<std::string> unset = {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY",
                                           "QT_QPA_PLATFORM", "SESSION_MANAGER"};
-  compositor_.emplace(
-      std::vector<std::string>{CopyOfCompositor().string(), "--virtual", "--xwayland", "--width",
-                               std::to_string(width), "--height", std::to_string(height),
-                               "--socket", kWaylandSocket, "--no-lockscreen",
-                               WriteDisplayReporter().string()},
-      environment, unset, In("kwin.log").string());
+  compositor_pid_ =
+      processes_.Start({CopyOfCompositor().string(), "--virtual", "--xwayland", "--width",
+                        std::to_string(width), "--height", std::to_string(height), "--socket",
+                        kWaylandSocket, "--no-lockscreen", WriteDisplayReporter().string()},
+                       environment, unset, In("kwin.log").string());
 }
 
 void KWinDesktop::ConnectToXwayland() {
   const fs::path report = In("display");
-  if (!WaitUntil([&] { return fs::exists(report) || !compositor_->Running(); }, kStartTimeout,
-                 10ms) ||
-      !compositor_->Running())
+  if (!WaitUntil([&] { return fs::exists(report) || !CompositorRunning(); }, kStartTimeout, 10ms) ||
+      !CompositorRunning())
     Fail("kwin_wayland did not bring up Xwayland");
   std::ifstream in(report);
   std::getline(in, display_name_);
@@ -243,11 +239,11 @@ void KWinDesktop::WaitForScreenshots() {
           return true;
         } catch (const std::runtime_error& error) {
           last_error = error.what();
-          return !compositor_->Running();
+          return !CompositorRunning();
         }
       },
       kStartTimeout, 50ms);
-  if (!ready || !compositor_->Running())
+  if (!ready || !CompositorRunning())
     Fail("no screenshots (" + last_error + ")");
 }
 

@@ -1,4 +1,4 @@
-#include "tests/support/wayland/gnome_shell_process_group.h"
+#include "tests/support/process_group.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace testsupport::gnome_shell {
+namespace testsupport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -33,28 +33,16 @@ bool GroupGone(pid_t group) {
   return kill(-group, 0) != 0 && errno == ESRCH;
 }
 
-[[noreturn]] void ExecInChild(pid_t parent, pid_t group, const std::vector<std::string>& argv,
-                              const ProcessGroup::Environment& environment,
-                              const std::vector<std::string>& unset, const std::string& log_path) {
+[[noreturn]] void JoinGroupAndExec(pid_t parent, pid_t group, const std::vector<std::string>& argv,
+                                   const ProcessGroup::Environment& environment,
+                                   const std::vector<std::string>& unset,
+                                   const std::string& log_path) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != parent)
     _exit(127);
   setpgid(0, group);
-  for (const auto& name : unset)
-    unsetenv(name.c_str());
-  for (const auto& [name, value] : environment)
-    setenv(name.c_str(), value.c_str(), 1);
   const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  const int null_input = open("/dev/null", O_RDONLY);
-  dup2(null_input, STDIN_FILENO);
-  dup2(log, STDOUT_FILENO);
-  dup2(log, STDERR_FILENO);
-  std::vector<char*> args;
-  for (const auto& arg : argv)
-    args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  execvp(args[0], args.data());
-  _exit(127);
+  ExecInChild(argv, environment, unset, log, log);
 }
 
 }  // namespace
@@ -66,7 +54,7 @@ pid_t ProcessGroup::Start(const std::vector<std::string>& argv, const Environmen
   if (pid < 0)
     throw std::runtime_error("cannot start " + argv.front() + ": fork failed");
   if (pid == 0)
-    ExecInChild(parent, group_, argv, environment, unset, log_path);
+    JoinGroupAndExec(parent, group_, argv, environment, unset, log_path);
   // Set from both sides, so that the group exists before either goes on.
   setpgid(pid, group_ == 0 ? pid : group_);
   if (group_ == 0)
@@ -98,4 +86,4 @@ ProcessGroup::~ProcessGroup() {
   kill(-group_, SIGKILL);
 }
 
-}  // namespace testsupport::gnome_shell
+}  // namespace testsupport

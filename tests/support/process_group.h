@@ -1,8 +1,9 @@
 #pragma once
 
-// The programs one desktop runs, in a process group of their own, so that
-// whatever they start in turn stops with them. Each gets SIGTERM when the
-// test process ends, even one killed before its destructors run.
+// The programs one test desktop runs (its session bus, its compositor), in a
+// process group of their own, so that whatever they start in turn, such as
+// Xwayland, stops with them. Each gets SIGTERM when the test process ends,
+// even one killed before its destructors run.
 
 #include <sys/types.h>
 
@@ -10,11 +11,13 @@
 #include <utility>
 #include <vector>
 
-namespace testsupport::gnome_shell {
+#include "tests/support/child_process.h"
+
+namespace testsupport {
 
 class ProcessGroup {
  public:
-  using Environment = std::vector<std::pair<std::string, std::string>>;
+  using Environment = testsupport::Environment;
 
   ProcessGroup() = default;
   // Asks each program to end, last started first, then ends what is left.
@@ -35,4 +38,4 @@ class ProcessGroup {
   std::vector<pid_t> started_;
 };
 
-}  // namespace testsupport::gnome_shell
+}  // namespace testsupport
