@@ -91,9 +91,6 @@ struct Desktop {
   // Empty: openbox. Otherwise the program that must be installed, then the
   // command line.
   std::vector<std::string> window_manager = {};
-  // Set where the pulse is known not to come out right yet: the row then runs
-  // only with HOVERPULSE_ALL_DESKTOPS=1, and says why it was left out.
-  const char* known_fault = nullptr;
   // A Wayland session instead, running the program on its Xwayland.
   testsupport::Wayland wayland = testsupport::Wayland::kNone;
   // Set where the test has no way to move a window: why not.
@@ -112,33 +109,25 @@ const Desktop kDesktops[] = {
     {"Mutter", {}, {"mutter", "dbus-run-session", "--", "mutter", "--x11", "--replace"}},
     // KDE's, compositing with OpenGL in software; without the Breeze
     // decoration package its windows have no frame at all.
-    {"KWinX11",
-     {},
-     {"kwin_x11", "dbus-run-session", "--", "kwin_x11", "--replace"},
-     "on a loaded machine kwin_x11 now and then never maps the program's window (about one "
-     "session in five), before any pulse"},
+    {"KWinX11", {}, {"kwin_x11", "dbus-run-session", "--", "kwin_x11", "--replace"}},
     // Wayland sessions: the compositor shows X windows itself, and nobody
     // owns the X compositing selection.
     // sway floats the program's window (a user's for_window rule in the
     // desktop's configuration), so that it keeps its size and place.
-    {"Sway", {}, {}, nullptr, testsupport::Wayland::kSway},
+    {"Sway", {}, {}, testsupport::Wayland::kSway},
     // Headless weston has no pointer to drag a window with, and it moves
     // windows only as the user drags them.
     {"Weston",
      {},
      {},
-     nullptr,
      testsupport::Wayland::kWeston,
      "weston moves no window on request, only as the user drags it"},
     // GNOME Shell draws its own frame on X windows: a 37-pixel title bar and
     // no sides.
-    {"GnomeShell", {}, {}, nullptr, testsupport::Wayland::kGnomeShell},
-    {"KWinWayland",
-     {},
-     {},
-     "kwin_wayland, painting in software, now and then takes longer than a step to present "
-     "the overlay as a pulse is placed anew, and a step is missed",
-     testsupport::Wayland::kKWin},
+    {"GnomeShell", {}, {}, testsupport::Wayland::kGnomeShell},
+    // KDE's Wayland session, compositing with OpenGL in software, with no
+    // frame on X windows.
+    {"KWinWayland", {}, {}, testsupport::Wayland::kKWin},
 };
 
 void PrintTo(const Desktop& desktop, std::ostream* out) {
@@ -182,17 +171,10 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-bool AllDesktopsAsked() {
-  const char* all = std::getenv("HOVERPULSE_ALL_DESKTOPS");
-  return all != nullptr && std::string(all) == "1";
-}
-
 TEST_P(PulseOnScreenTest, ShowsTheDesignedSequence) {
   const auto& [desktop, scenario] = GetParam();
   if (const auto missing = Missing(desktop))
     GTEST_SKIP() << *missing << " is not installed";
-  if (desktop.known_fault != nullptr && !AllDesktopsAsked())
-    GTEST_SKIP() << "left out (HOVERPULSE_ALL_DESKTOPS=1 runs it): " << desktop.known_fault;
   if (scenario.moves_the_window && desktop.cannot_move != nullptr)
     GTEST_SKIP() << desktop.cannot_move;
   // The sequence is watched by timing as much as by pixels; a sanitized
