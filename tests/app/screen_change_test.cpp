@@ -50,6 +50,11 @@ bool Inside(const testsupport::ScreenRect& area, Size screen) {
          area.y + area.height <= screen.height;
 }
 
+bool Overlaps(const testsupport::ScreenRect& area, Size screen) {
+  return area.x < screen.width && area.y < screen.height && area.x + area.width > 0 &&
+         area.y + area.height > 0;
+}
+
 // What of the program's overlay the screen can show.
 std::vector<testsupport::ScreenRect> OverlayShown(Display* display) {
   const auto overlay =
@@ -152,7 +157,11 @@ class ScreenChangeTest : public ::testing::TestWithParam<ScreenChange> {
             App().HoverNothing();
             left = true;
           }
+          // Wholly off the screen, where it waits for its first outline,
+          // the overlay shows nothing.
           for (const auto& part : OverlayShown(App().Connection())) {
+            if (!Overlaps(part, screen))
+              continue;
             overlay_seen = true;
             if (!Inside(part, screen) && overlay_past_the_screen.empty())
               overlay_past_the_screen = Describe(part);
