@@ -7,28 +7,13 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/x11/request_lock.h"
+
 namespace platform {
 namespace {
 
 // Far more than any screen's resources or any output's description take.
 constexpr unsigned long kMaxReplyWords = 1 << 16;
-
-// Holds the connection's lock for one request and its reply, as Xlib's own
-// calls do, and runs the synchronous handler afterwards.
-class RequestLock {
- public:
-  explicit RequestLock(Display* display) : display_(display) { LockDisplay(display_); }
-  ~RequestLock() {
-    UnlockDisplay(display_);
-    if (display_->synchandler != nullptr)
-      display_->synchandler(display_);
-  }
-  RequestLock(const RequestLock&) = delete;
-  RequestLock& operator=(const RequestLock&) = delete;
-
- private:
-  Display* display_;
-};
 
 template <typename Request>
 Request* NewRequest(Display* display, int opcode, int minor, std::size_t size) {

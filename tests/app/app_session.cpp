@@ -35,20 +35,12 @@ testsupport::ChildProcess::Environment ProgramEnvironment(const testsupport::XSe
   return environment;
 }
 
-int IgnoreErrors(Display*, XErrorEvent*) {
-  return 0;
-}
-
 // The window's own pixels, or nullptr while it cannot be read (a window
 // manager may hold it unviewable for a moment).
 XImage* OwnPixels(Display* display, ::Window window, int width, int height) {
-  XSync(display, False);
-  const auto previous = XSetErrorHandler(IgnoreErrors);
-  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
-  XSync(display, False);
-  XSetErrorHandler(previous);
-  return image;
+  const testsupport::IgnoredXErrors ignored(display);
+  return XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
+                   static_cast<unsigned>(height), AllPlanes, ZPixmap);
 }
 
 }  // namespace

@@ -20,9 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::vector<Seen> kOneCycle = {Seen::kNothing, Seen::kStep1, Seen::kStep2,  Seen::kStep3,
-                                     Seen::kStep4,   Seen::kStep5, Seen::kNothing};
-
 bool StartsWith(const std::vector<Seen>& sequence, const std::vector<Seen>& prefix) {
   return sequence.size() >= prefix.size() &&
          std::equal(prefix.begin(), prefix.end(), sequence.begin());

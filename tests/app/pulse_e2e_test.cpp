@@ -20,9 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::vector<Seen> kOneCycle = {Seen::kNothing, Seen::kStep1, Seen::kStep2,  Seen::kStep3,
-                                     Seen::kStep4,   Seen::kStep5, Seen::kNothing};
-
 std::vector<Seen> Cycles(int count) {
   std::vector<Seen> sequence = {Seen::kNothing};
   for (int i = 0; i < count; ++i) {

@@ -28,6 +28,11 @@ inline Seen StepSeen(int step) {
   return static_cast<Seen>(step);
 }
 
+// One whole cycle of a label's pulse, as a watcher of that label sees it.
+inline const std::vector<Seen> kOneCycle = {Seen::kNothing, Seen::kStep1, Seen::kStep2,
+                                            Seen::kStep3,   Seen::kStep4, Seen::kStep5,
+                                            Seen::kNothing};
+
 // The columns and rows a step's outline covers, for a label at `label` in a
 // client area whose top-left corner lies at `client` on the screen.
 struct OutlinePixels {

@@ -18,9 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::vector<Seen> kOneCycle = {Seen::kNothing, Seen::kStep1, Seen::kStep2,  Seen::kStep3,
-                                     Seen::kStep4,   Seen::kStep5, Seen::kNothing};
-
 struct Size {
   int width = 0, height = 0;
   bool operator==(const Size&) const = default;

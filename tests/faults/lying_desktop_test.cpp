@@ -28,6 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using e2e::AppSession;
+using e2e::kOneCycle;
 using e2e::Seen;
 
 constexpr unsigned kDefaultSeed = 20261218;
@@ -297,9 +298,6 @@ bool StartsWith(const std::vector<Seen>& sequence, const std::vector<Seen>& pref
   return sequence.size() >= prefix.size() &&
          std::equal(prefix.begin(), prefix.end(), sequence.begin());
 }
-
-const std::vector<Seen> kOneCycle = {Seen::kNothing, Seen::kStep1, Seen::kStep2,  Seen::kStep3,
-                                     Seen::kStep4,   Seen::kStep5, Seen::kNothing};
 
 TEST(LyingDesktop, BothLabelsPulseThroughThousandsOfLiesAndTheCycleIsIntactAfterwards) {
   const unsigned seed = static_cast<unsigned>(

@@ -20,10 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 using e2e::kLabel1;
 using e2e::kLabel2;
+using e2e::kOneCycle;
 using e2e::Seen;
-
-const std::vector<Seen> kOneCycle = {Seen::kNothing, Seen::kStep1, Seen::kStep2,  Seen::kStep3,
-                                     Seen::kStep4,   Seen::kStep5, Seen::kNothing};
 
 bool StartsWith(const std::vector<Seen>& sequence, const std::vector<Seen>& prefix) {
   return sequence.size() >= prefix.size() &&

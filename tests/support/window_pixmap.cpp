@@ -1,16 +1,20 @@
 #include "tests/support/window_pixmap.h"
 
+// Before Xlibint.h, whose min and max macros break the standard headers.
+#include "tests/support/x_session.h"
+
 #include <X11/Xlibint.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/compositeproto.h>
 
+#include "platform/x11/request_lock.h"
+
 namespace testsupport {
 namespace {
 
-// Composite's own requests, sent through Xlib's request machinery: the
-// tests need only these two.
+// Composite's own requests: the tests need only these two.
 bool QueryVersion(Display* display, int opcode) {
-  LockDisplay(display);
+  const platform::RequestLock lock(display);
   auto* request = static_cast<xCompositeQueryVersionReq*>(
       _XGetRequest(display, X_CompositeQueryVersion, sz_xCompositeQueryVersionReq));
   request->reqType = static_cast<CARD8>(opcode);
@@ -20,14 +24,11 @@ bool QueryVersion(Display* display, int opcode) {
   xCompositeQueryVersionReply reply{};
   const bool answered = _XReply(display, reinterpret_cast<xReply*>(&reply),
                                 (sz_xCompositeQueryVersionReply - sz_xReply) >> 2, xTrue) != 0;
-  UnlockDisplay(display);
-  if (display->synchandler != nullptr)
-    display->synchandler(display);
   return answered && (reply.majorVersion > 0 || reply.minorVersion >= 2);
 }
 
 Pixmap NameWindowPixmap(Display* display, int opcode, ::Window window) {
-  LockDisplay(display);
+  const platform::RequestLock lock(display);
   auto* request = static_cast<xCompositeNameWindowPixmapReq*>(
       _XGetRequest(display, X_CompositeNameWindowPixmap, sz_xCompositeNameWindowPixmapReq));
   request->reqType = static_cast<CARD8>(opcode);
@@ -35,15 +36,7 @@ Pixmap NameWindowPixmap(Display* display, int opcode, ::Window window) {
   request->window = static_cast<CARD32>(window);
   const Pixmap pixmap = XAllocID(display);
   request->pixmap = static_cast<CARD32>(pixmap);
-  UnlockDisplay(display);
-  if (display->synchandler != nullptr)
-    display->synchandler(display);
   return pixmap;
-}
-
-// A window that is not redirected has no pixmap to name.
-int IgnoreError(Display*, XErrorEvent*) {
-  return 0;
 }
 
 }  // namespace
@@ -55,12 +48,9 @@ WindowPixmap::WindowPixmap(Display* display, ::Window window) : display_(display
   if (!XQueryExtension(display, "Composite", &opcode, &event_base, &error_base) ||
       !QueryVersion(display, opcode))
     return;
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes))
-    return;
-  XSync(display, False);
-  const auto previous = XSetErrorHandler(IgnoreError);
-  pixmap_ = NameWindowPixmap(display, opcode, window);
+  // A window that is gone, or not redirected, has no pixmap to name.
+  const IgnoredXErrors ignored(display);
+  const Pixmap named = NameWindowPixmap(display, opcode, window);
   ::Window root = 0;
   int x = 0;
   int y = 0;
@@ -68,24 +58,18 @@ WindowPixmap::WindowPixmap(Display* display, ::Window window) : display_(display
   unsigned height = 0;
   unsigned border = 0;
   unsigned depth = 0;
-  if (!XGetGeometry(display, pixmap_, &root, &x, &y, &width, &height, &border, &depth))
-    pixmap_ = 0;
-  XSync(display, False);
-  XSetErrorHandler(previous);
+  if (!XGetGeometry(display, named, &root, &x, &y, &width, &height, &border, &depth))
+    return;
+  pixmap_ = platform::UniquePixmap(display, named);
   width_ = static_cast<int>(width);
   height_ = static_cast<int>(height);
 }
 
-WindowPixmap::~WindowPixmap() {
-  if (pixmap_ != 0)
-    XFreePixmap(display_, pixmap_);
-}
-
 std::vector<std::uint32_t> WindowPixmap::Pixels() const {
   std::vector<std::uint32_t> pixels;
-  if (pixmap_ == 0)
+  if (!pixmap_)
     return pixels;
-  XImage* image = XGetImage(display_, pixmap_, 0, 0, static_cast<unsigned>(width_),
+  XImage* image = XGetImage(display_, pixmap_.Get(), 0, 0, static_cast<unsigned>(width_),
                             static_cast<unsigned>(height_), AllPlanes, ZPixmap);
   if (image == nullptr)
     return pixels;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/x11/unique_x_resource.h"
+
 namespace testsupport {
 
 class WindowPixmap {
@@ -15,11 +17,10 @@ class WindowPixmap {
   // The pixmap `window` has now; an empty one when the window is not
   // redirected or the server has no Composite extension.
   WindowPixmap(Display* display, ::Window window);
-  ~WindowPixmap();
   WindowPixmap(const WindowPixmap&) = delete;
   WindowPixmap& operator=(const WindowPixmap&) = delete;
 
-  bool Named() const { return pixmap_ != 0; }
+  bool Named() const { return static_cast<bool>(pixmap_); }
   // Every pixel, as stored (a 32-bit window's are premultiplied ARGB), row by row.
   std::vector<std::uint32_t> Pixels() const;
   int Width() const { return width_; }
@@ -27,7 +28,7 @@ class WindowPixmap {
 
  private:
   Display* display_;
-  Pixmap pixmap_ = 0;
+  platform::UniquePixmap pixmap_;
   int width_ = 0;
   int height_ = 0;
 };

@@ -43,20 +43,6 @@ void StopProcess(pid_t& pid) {
   pid = -1;
 }
 
-// The window manager runs in a process group of its own, with whatever it
-// starts: a session bus from dbus-run-session outlives a manager that is
-// stopped alone.
-void StopProcessGroup(pid_t& leader) {
-  if (leader <= 0)
-    return;
-  kill(-leader, SIGTERM);
-  for (int i = 0; i < 200 && waitpid(leader, nullptr, WNOHANG) != leader; ++i)
-    std::this_thread::sleep_for(5ms);
-  kill(-leader, SIGKILL);
-  waitpid(leader, nullptr, 0);
-  leader = -1;
-}
-
 std::string ReadLine(int fd, std::chrono::milliseconds timeout) {
   std::string line;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -123,7 +109,7 @@ XSession::~XSession() {
   if (display_ != nullptr)
     XCloseDisplay(display_);
   StopProcess(compositor_pid_);
-  StopProcessGroup(wm_pid_);
+  window_manager_.reset();
   StopProcess(server_pid_);
   StopProcess(wayland_pid_);
   desktop_.reset();
@@ -215,31 +201,16 @@ void XSession::StartServer() {
 
 void XSession::StartWindowManager() {
   wm_config_dir_ = MakePrivateConfigDir();
-  const pid_t test_process = getpid();
-  wm_pid_ = fork();
-  if (wm_pid_ < 0)
-    Fail("fork failed");
-  if (wm_pid_ == 0) {
-    DieWithTheTest(test_process);
-    setpgid(0, 0);
-    setenv("DISPLAY", display_name_.c_str(), 1);
-    setenv("HOME", wm_config_dir_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", wm_config_dir_.c_str(), 1);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, STDOUT_FILENO);
-    dup2(null_fd, STDERR_FILENO);
-    std::vector<std::string> command = options_.window_manager_command;
-    if (command.empty())
-      command = {"openbox", "--sm-disable"};
-    std::vector<char*> argv;
-    for (std::string& word : command)
-      argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  // Also here, so that a stop straight away reaches the group.
-  setpgid(wm_pid_, wm_pid_);
+  std::vector<std::string> command = options_.window_manager_command;
+  if (command.empty())
+    command = {"openbox", "--sm-disable"};
+  // In a process group of its own, with whatever it starts: a session bus
+  // from dbus-run-session would outlive a manager stopped alone.
+  window_manager_.emplace();
+  window_manager_->Start(
+      command,
+      {{"DISPLAY", display_name_}, {"HOME", wm_config_dir_}, {"XDG_CONFIG_HOME", wm_config_dir_}},
+      {}, "/dev/null");
 }
 
 void XSession::WaitForWindowManager() {
@@ -381,15 +352,11 @@ void XSession::KillServer() {
     waitpid(compositor_pid_, nullptr, 0);
     compositor_pid_ = -1;
   }
-  if (wm_pid_ > 0) {
-    kill(-wm_pid_, SIGKILL);
-    waitpid(wm_pid_, nullptr, 0);
-    wm_pid_ = -1;
-  }
+  window_manager_.reset();
 }
 
 void XSession::StopWindowManager() {
-  StopProcessGroup(wm_pid_);
+  window_manager_.reset();
 }
 
 bool XSession::CompositorSelectionOwned() const {
@@ -500,18 +467,26 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 
 }  // namespace
 
+IgnoredXErrors::IgnoredXErrors(Display* display) : display_(display) {
+  XSync(display_, False);
+  previous_ = XSetErrorHandler(IgnoreErrors);
+}
+
+IgnoredXErrors::~IgnoredXErrors() {
+  XSync(display_, False);
+  XSetErrorHandler(previous_);
+}
+
 std::optional<::Window> FindWindowByName(Display* display, const std::string& name,
                                          std::chrono::milliseconds timeout) {
   std::optional<::Window> found;
-  auto previous = XSetErrorHandler(IgnoreErrors);
+  const IgnoredXErrors ignored(display);
   WaitUntil(
       [&] {
         found = FindNamedIn(display, DefaultRootWindow(display), name, 2);
         return found.has_value();
       },
       timeout, 10ms);
-  XSync(display, False);
-  XSetErrorHandler(previous);
   return found;
 }
 

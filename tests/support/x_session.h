@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/image.h"
+#include "tests/support/process_group.h"
 #include "tests/support/wayland_desktop.h"
 
 namespace testsupport {
@@ -69,7 +70,7 @@ class XSession {
   // The test's own connection; the program under test uses another.
   Display* Connection() const { return display_; }
   ::Window Root() const;
-  bool HasWindowManager() const { return wm_pid_ > 0; }
+  bool HasWindowManager() const { return window_manager_.has_value(); }
   const XSessionOptions& Options() const { return options_; }
 
   void MovePointer(int x, int y);
@@ -102,7 +103,7 @@ class XSession {
 
   XSessionOptions options_;
   pid_t server_pid_ = -1;
-  pid_t wm_pid_ = -1;
+  std::optional<ProcessGroup> window_manager_;
   pid_t compositor_pid_ = -1;
   pid_t wayland_pid_ = -1;
   std::unique_ptr<WaylandDesktop> desktop_;
@@ -134,6 +135,21 @@ void SendDeleteWindow(Display* display, ::Window window);
 // (x, y) or to give the client window itself a new size.
 void RequestFrameMove(Display* display, ::Window client, int x, int y);
 void RequestClientResize(Display* display, ::Window client, int width, int height);
+
+// While it lives, the protocol errors of `display`'s requests are ignored:
+// a window may go between finding it and asking about it. It waits for the
+// server's answers to what was sent before it, and to what was sent in it.
+class IgnoredXErrors {
+ public:
+  explicit IgnoredXErrors(Display* display);
+  ~IgnoredXErrors();
+  IgnoredXErrors(const IgnoredXErrors&) = delete;
+  IgnoredXErrors& operator=(const IgnoredXErrors&) = delete;
+
+ private:
+  Display* display_;
+  XErrorHandler previous_;
+};
 
 // A top-level window (a child of the root) whose WM_CLASS holds these two
 // strings.

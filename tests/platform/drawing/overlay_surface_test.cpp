@@ -67,7 +67,7 @@ class OverlaySurfaceTest : public testing::Test {
     ASSERT_TRUE(program_->Ready());
     // As the program's window does before any pulse: it paints, and the
     // overlay is up, empty, before the first outline.
-    drawingtest::ProgramDrawing::WindowRepainted();
+    platform::RepaintNotice::Raise();
     ASSERT_TRUE(Settles([&] { return OverlayMapped(); }));
   }
 
@@ -209,7 +209,7 @@ TEST_F(OverlaySurfaceTest, NoPixmapTheOverlayHasHadHoldsAnythingOpaque) {
   hold();
   Draw(kColor, 100, 100, 400, 300);
   hold();
-  drawingtest::ProgramDrawing::WindowRepainted();
+  platform::RepaintNotice::Raise();
   ASSERT_TRUE(Settles([&] { return !OverlayShowing(); }));
   for (std::size_t i = 0; i < held.size(); ++i) {
     const std::vector<std::uint32_t> pixels = held[i]->Pixels();
@@ -230,7 +230,7 @@ TEST_F(OverlaySurfaceTest, ARepaintWithNoDrawAfterItLeavesNothing) {
   Draw(0x40000000, 500, 400, 60, 30);
   ASSERT_TRUE(Settles([&] { return ScreenAt(500, 400) != kBackground && OverlayShowing(); }));
 
-  drawingtest::ProgramDrawing::WindowRepainted();
+  platform::RepaintNotice::Raise();
   EXPECT_TRUE(Settles([&] { return !OverlayShowing(); }));
   Image image;
   const bool wiped = Settles([&] {
@@ -251,7 +251,7 @@ TEST_F(OverlaySurfaceTest, ADrawRightAfterARepaintReplacesTheOldOutline) {
   Draw(kColor, 100, 100, 40, 20);
   ASSERT_TRUE(Settles([&] { return ScreenAt(100, 100) != kBackground; }));
 
-  drawingtest::ProgramDrawing::WindowRepainted();
+  platform::RepaintNotice::Raise();
   Draw(kColor, 300, 100, 40, 20);
   ASSERT_TRUE(Settles([&] { return ScreenAt(300, 100) != kBackground; }));
   // The overlay moved to the new outline; what it uncovered the compositing
@@ -294,7 +294,7 @@ TEST_F(OverlaySurfaceTest, OverlayIsATopmostClickThroughWindowAroundTheOutline) 
     ASSERT_GT(count, 0u);
     EXPECT_EQ(children[count - 1], overlay) << "not on top";
     XFree(children);
-    drawingtest::ProgramDrawing::WindowRepainted();
+    platform::RepaintNotice::Raise();
     ASSERT_TRUE(Settles([&] { return !OverlayShowing(); }));
   }
   const ::Window overlay = *Overlay();
@@ -347,7 +347,7 @@ TEST_F(OverlaySurfaceTest, FollowsOutlinesAnywhereOnTheScreen) {
   constexpr std::uint32_t kColor = 0x80000000;
   for (const auto& [x, y] : {std::pair{100, 100}, {700, 500}, {20, 560}, {730, 20}}) {
     SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
-    drawingtest::ProgramDrawing::WindowRepainted();
+    platform::RepaintNotice::Raise();
     Draw(kColor, static_cast<float>(x), static_cast<float>(y), 40, 20);
     Image image;
     Settles([&] {
@@ -371,11 +371,11 @@ TEST_F(OverlaySurfaceTest, StaysMappedAndEmptyBetweenOutlines) {
   XSelectInput(Test(), overlay, StructureNotifyMask);
   XSync(Test(), False);
   for (int step = 1; step <= 6; ++step) {
-    drawingtest::ProgramDrawing::WindowRepainted();
+    platform::RepaintNotice::Raise();
     const float grow = static_cast<float>(6 * step);
     Draw(0xBF000000, 100 - grow / 2, 100 - grow / 2, 40 + grow, 20 + grow);
   }
-  drawingtest::ProgramDrawing::WindowRepainted();
+  platform::RepaintNotice::Raise();
   ASSERT_TRUE(Settles([&] { return !OverlayShowing(); }));
   EXPECT_TRUE(OverlayMapped());
   EXPECT_EQ(OverlayPixel(100, 100), 0u);
@@ -412,13 +412,13 @@ TEST_F(OverlaySurfaceTest, NeighbouringOutlinesTakeTurnsOnAWindowThatHoldsStill)
   XSync(Test(), False);
   for (int step = 0; step < 5; ++step) {
     for (const float centre_x : {596.0f, 676.0f}) {
-      drawingtest::ProgramDrawing::WindowRepainted();
+      platform::RepaintNotice::Raise();
       outline(step, centre_x);
       platform::EventLoop::Instance().ProcessPending();
     }
   }
   // The wipe that ends one label's cycle, and the other label's next outline.
-  drawingtest::ProgramDrawing::WindowRepainted();
+  platform::RepaintNotice::Raise();
   platform::EventLoop::Instance().ProcessPending();
   outline(0, 596);
   ASSERT_TRUE(Settles([&] { return WithinOne(ScreenAt(578, 386), Over(kColor, kBackground)); }))
@@ -446,7 +446,7 @@ TEST_F(OverlaySurfaceTest, NeighbouringOutlinesTakeTurnsOnAWindowThatHoldsStill)
 TEST_F(OverlaySurfaceTest, ShowsNothingOnceThePulseHasEnded) {
   Draw(0xBF000000, 100, 100, 40, 20);
   ASSERT_TRUE(Settles([&] { return OverlayShowing(); }));
-  drawingtest::ProgramDrawing::WindowRepainted();
+  platform::RepaintNotice::Raise();
   ASSERT_TRUE(Settles([&] { return ScreenAt(100, 100) == kBackground; }));
   EXPECT_TRUE(Settles([&] { return !OverlayShowing(); }));
   EXPECT_TRUE(OverlayMapped());

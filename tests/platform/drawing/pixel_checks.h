@@ -39,20 +39,30 @@ inline testing::AssertionResult WithinOne(std::uint32_t actual, std::uint32_t ex
   return testing::AssertionSuccess();
 }
 
-// Whether `image` shows `outline` on the edge of the pixel box from
-// (left, top) to (right, bottom), both included, and `background`
-// everywhere else.
-inline bool ShowsOnlyOutline(const testsupport::Image& image, int left, int top, int right,
-                             int bottom, std::uint32_t outline, std::uint32_t background) {
+// Calls `visit(x, y, on_outline)` for each pixel of `image`, `on_outline`
+// telling whether it lies on the edge of the pixel box from (left, top) to
+// (right, bottom), both included.
+template <typename Visit>
+void ForEachPixel(const testsupport::Image& image, int left, int top, int right, int bottom,
+                  Visit visit) {
   for (int y = image.y; y < image.y + image.height; ++y) {
     for (int x = image.x; x < image.x + image.width; ++x) {
       const bool inside_box = x >= left && x <= right && y >= top && y <= bottom;
-      const bool on_outline = inside_box && (x == left || x == right || y == top || y == bottom);
-      if (on_outline ? !WithinOne(image.At(x, y), outline) : image.At(x, y) != background)
-        return false;
+      visit(x, y, inside_box && (x == left || x == right || y == top || y == bottom));
     }
   }
-  return true;
+}
+
+// Whether `image` shows `outline` on the edge of that box and `background`
+// everywhere else.
+inline bool ShowsOnlyOutline(const testsupport::Image& image, int left, int top, int right,
+                             int bottom, std::uint32_t outline, std::uint32_t background) {
+  bool shows = true;
+  ForEachPixel(image, left, top, right, bottom, [&](int x, int y, bool on_outline) {
+    shows = shows && (on_outline ? static_cast<bool>(WithinOne(image.At(x, y), outline))
+                                 : image.At(x, y) == background);
+  });
+  return shows;
 }
 
 // Expects what ShowsOnlyOutline asks for, naming every pixel that differs.
@@ -60,18 +70,14 @@ inline bool ShowsOnlyOutline(const testsupport::Image& image, int left, int top,
 inline int ExpectOnlyOutline(const testsupport::Image& image, int left, int top, int right,
                              int bottom, std::uint32_t outline, std::uint32_t background) {
   int outline_pixels = 0;
-  for (int y = image.y; y < image.y + image.height; ++y) {
-    for (int x = image.x; x < image.x + image.width; ++x) {
-      const bool inside_box = x >= left && x <= right && y >= top && y <= bottom;
-      const bool on_outline = inside_box && (x == left || x == right || y == top || y == bottom);
-      if (on_outline) {
-        ++outline_pixels;
-        EXPECT_TRUE(WithinOne(image.At(x, y), outline)) << "outline pixel " << x << "," << y;
-      } else {
-        EXPECT_EQ(image.At(x, y), background) << "pixel " << x << "," << y;
-      }
+  ForEachPixel(image, left, top, right, bottom, [&](int x, int y, bool on_outline) {
+    if (on_outline) {
+      ++outline_pixels;
+      EXPECT_TRUE(WithinOne(image.At(x, y), outline)) << "outline pixel " << x << "," << y;
+    } else {
+      EXPECT_EQ(image.At(x, y), background) << "pixel " << x << "," << y;
     }
-  }
+  });
   return outline_pixels;
 }
 

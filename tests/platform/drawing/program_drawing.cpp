@@ -5,7 +5,6 @@
 #include "app/free_and_nil.h"
 #include "app/graphics_library.h"
 #include "platform/core/event_loop.h"
-#include "platform/core/repaint_notice.h"
 #include "platform/x11/x_connection.h"
 #include "tests/support/x_session.h"
 
@@ -27,10 +26,6 @@ ProgramDrawing::~ProgramDrawing() {
 void ProgramDrawing::Draw(std::uint32_t argb, float x, float y, float width, float height) {
   overlay::SetPulseColor(pen_, argb);
   overlay::DrawPulseRectangle(graphics_, pen_, x, y, width, height);
-}
-
-void ProgramDrawing::WindowRepainted() {
-  platform::RepaintNotice::Raise();
 }
 
 bool Settles(const std::function<bool()>& condition, std::chrono::milliseconds timeout,

@@ -23,8 +23,6 @@ class ProgramDrawing {
   bool Ready() const { return graphics_ != nullptr && pen_ != nullptr; }
   // The pen's colour (straight ARGB), then the rectangle's outline.
   void Draw(std::uint32_t argb, float x, float y, float width, float height);
-  // Tells the drawing layer that the program's window has repainted.
-  static void WindowRepainted();
 
  private:
   platform::TGPGraphics* graphics_ = nullptr;

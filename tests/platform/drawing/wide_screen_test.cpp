@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/repaint_notice.h"
 #include "tests/platform/drawing/pixel_checks.h"
 #include "tests/platform/drawing/program_drawing.h"
 #include "tests/support/x_session.h"
@@ -52,7 +53,7 @@ class WideScreenTest : public testing::TestWithParam<Path> {
     ASSERT_TRUE(Settles([&] { return ScreenAt(2 * kMonitorWidth - 1, 1023) == kBackground; }));
     program_.emplace();
     ASSERT_TRUE(program_->Ready());
-    drawingtest::ProgramDrawing::WindowRepainted();
+    platform::RepaintNotice::Raise();
   }
 
   Display* Test() const { return session_.Connection(); }
@@ -84,7 +85,7 @@ TEST_P(WideScreenTest, OutlinesShowWholeOnEitherMonitorAndAcrossTheSeam) {
   };
   for (const Place& place : places) {
     SCOPED_TRACE(place.where);
-    drawingtest::ProgramDrawing::WindowRepainted();
+    platform::RepaintNotice::Raise();
     program_->Draw(kColor, static_cast<float>(place.x), static_cast<float>(place.y), 40, 20);
     ASSERT_TRUE(Settles([&] { return pixels::WithinOne(ScreenAt(place.x, place.y), outline); }))
         << "nothing drawn there";

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/repaint_notice.h"
 #include "tests/platform/drawing/program_drawing.h"
 #include "tests/support/x_session.h"
 
@@ -29,7 +30,7 @@ class XwaylandOverlayGrowthTest : public testing::Test {
     session_->ExportDisplay();
     program_.emplace();
     ASSERT_TRUE(program_->Ready());
-    drawingtest::ProgramDrawing::WindowRepainted();
+    platform::RepaintNotice::Raise();
   }
 
   void Draw(float x, float y, float width, float height) {
@@ -53,7 +54,7 @@ TEST_F(XwaylandOverlayGrowthTest, AnOutlineLargerThanTheOverlayShowsWhole) {
 
   // The next step: the first outline wiped, and one far larger than the
   // overlay made for it.
-  drawingtest::ProgramDrawing::WindowRepainted();
+  platform::RepaintNotice::Raise();
   Draw(150, 150, 600, 300);
   for (const auto& [x, y] : {std::pair{150, 150}, {750, 150}, {150, 450}, {750, 450}, {450, 450}}) {
     EXPECT_TRUE(Settles([&] { return Black(x, y); }))

@@ -67,10 +67,6 @@ std::string LastLines(const std::string& text, int count) {
   return text.substr(start);
 }
 
-int IgnoreErrors(Display*, XErrorEvent*) {
-  return 0;
-}
-
 class WestonDesktop : public WaylandDesktop {
  public:
   WestonDesktop(int width, int height);
@@ -231,8 +227,7 @@ void WestonDesktop::WaitForDesktopShell() {
 
 void WestonDesktop::MovePointer(int x, int y) {
   XTestFakeMotionEvent(keeper_, DefaultScreen(keeper_), x, y, CurrentTime);
-  XSync(keeper_, False);
-  const auto previous = XSetErrorHandler(IgnoreErrors);
+  const IgnoredXErrors ignored(keeper_);
   const bool there = WaitUntil(
       [&] {
         ::Window root, child;
@@ -243,7 +238,6 @@ void WestonDesktop::MovePointer(int x, int y) {
         return root_x == x && root_y == y;
       },
       5s, 2ms);
-  XSetErrorHandler(previous);
   if (!there)
     Fail("Xwayland did not take the pointer to (" + std::to_string(x) + "," + std::to_string(y) +
          ")");
