@@ -9,6 +9,7 @@ namespace {
 
 struct Listeners {
   RepaintNotice::Id last_id = 0;
+  bool raised = false;
   std::map<RepaintNotice::Id, std::shared_ptr<RepaintNotice::Listener>> by_id;
 };
 
@@ -32,11 +33,16 @@ void RepaintNotice::Unsubscribe(Id id) {
 
 // Copies first: a listener may subscribe or unsubscribe.
 void RepaintNotice::Raise() {
+  TheListeners().raised = true;
   std::vector<std::shared_ptr<Listener>> now;
   for (const auto& [id, listener] : TheListeners().by_id)
     now.push_back(listener);
   for (const auto& listener : now)
     (*listener)();
+}
+
+bool RepaintNotice::AnyRaised() {
+  return TheListeners().raised;
 }
 
 }  // namespace platform

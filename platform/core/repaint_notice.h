@@ -17,6 +17,8 @@ class RepaintNotice {
   static Id Subscribe(Listener listener);
   static void Unsubscribe(Id id);
   static void Raise();
+  // Whether any window has repainted yet: the first frame is on its way.
+  static bool AnyRaised();
 };
 
 }  // namespace platform

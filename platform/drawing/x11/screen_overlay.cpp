@@ -31,17 +31,37 @@ std::shared_ptr<ScreenOverlay> ScreenOverlay::Shared() {
 ScreenOverlay::ScreenOverlay(Display* display, int screen)
     : display_(display),
       screen_(screen),
-      repaint_listener_(RepaintNotice::Subscribe([this] { WindowRepainted(); })),
-      watch_(display, screen, [this](bool running) { CompositorChanged(running); }) {
-  CompositorChanged(watch_.Running());
+      repaint_listener_(RepaintNotice::Subscribe([this] { WindowRepainted(); })) {
+  if (RepaintNotice::AnyRaised())
+    WatchSoon();
 }
 
 ScreenOverlay::~ScreenOverlay() {
   RepaintNotice::Unsubscribe(repaint_listener_);
+  if (watch_call_)
+    EventLoop::Instance().CancelDeferred(*watch_call_);
   StopErase();
   StopWithdraw();
   // With no one watching, nobody can tell the windows when it stops.
   CompositionState::Set(false);
+}
+
+CompositorWatch& ScreenOverlay::Watch() {
+  if (!watch_) {
+    watch_.emplace(display_, screen_, [this](bool running) { CompositorChanged(running); });
+    CompositorChanged(watch_->Running());
+  }
+  return *watch_;
+}
+
+// Once the frame's requests have gone out ahead of the watch's questions.
+void ScreenOverlay::WatchSoon() {
+  if (watch_ || watch_call_)
+    return;
+  watch_call_ = EventLoop::Instance().Defer([this] {
+    watch_call_.reset();
+    Watch();
+  });
 }
 
 bool ScreenOverlay::EnsureWindow() {
@@ -73,6 +93,7 @@ bool ScreenOverlay::Blend(std::uint32_t argb, std::span<const PixelRect> blocks)
 }
 
 void ScreenOverlay::WindowRepainted() {
+  WatchSoon();
   if (!window_ || !window_->Drawn() || erase_call_)
     return;
   // A draw that follows the repaint in the same handler (as every pulse step

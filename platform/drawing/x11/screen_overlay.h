@@ -36,7 +36,9 @@ class ScreenOverlay {
   ScreenOverlay(const ScreenOverlay&) = delete;
   ScreenOverlay& operator=(const ScreenOverlay&) = delete;
 
-  bool Composited() const { return watch_.Running(); }
+  // The watch starts with the program's first frame on its way, or when
+  // first asked, whichever comes first: the first frame waits for none of it.
+  bool Composited() { return Watch().Running(); }
   // Blends `argb` source-over onto the blocks (screen coordinates) on the
   // overlay, making the window on first use. False when the screen cannot
   // have one.
@@ -45,6 +47,8 @@ class ScreenOverlay {
   void WindowRepainted();
 
  private:
+  CompositorWatch& Watch();
+  void WatchSoon();
   bool EnsureWindow();
   void EraseNow();
   void Erase();
@@ -61,9 +65,10 @@ class ScreenOverlay {
   // Set from an erase until the shape goes empty, unless a draw comes first.
   std::optional<EventLoop::TimerId> withdraw_timer_;
   static constexpr std::chrono::milliseconds kPulseEnded{400};
+  std::optional<EventLoop::DeferredId> watch_call_;
   RepaintNotice::Id repaint_listener_;
   // Last, so that it goes first: its notices call back into the rest.
-  CompositorWatch watch_;
+  std::optional<CompositorWatch> watch_;
 };
 
 }  // namespace platform

@@ -132,7 +132,6 @@ XFormWindow::XFormWindow(FormWindowClient& client, const TRect& outer)
       client_width_(std::max(1, designed_.Width())),
       client_height_(std::max(1, designed_.Height())) {
   SetClientIdentity(display_, Handle());
-  SetIconFromResources();
   platform::SetWindowHandler(Handle(), [this](XEvent& event) { HandleEvent(event); });
   // Asked now, the window manager answers while the fonts are being set up,
   // and the first Show finds the frame known instead of waiting for it.
@@ -168,6 +167,7 @@ void XFormWindow::Show() {
   }
   XMapWindow(display_, Handle());
   XFlush(display_);
+  awaiting_map_ = true;
 }
 
 void XFormWindow::Hide() {
@@ -176,6 +176,7 @@ void XFormWindow::Hide() {
   shown_ = false;
   XWithdrawWindow(display_, Handle(), DefaultScreen(display_));
   XFlush(display_);
+  EndMapWait();
 }
 
 // Without a window manager the request sent at creation went unanswered and
@@ -285,6 +286,7 @@ void XFormWindow::HandleEvent(XEvent& event) {
       break;
     case MapNotify:
       mapped_ = true;
+      EndMapWait();
       break;
     case DestroyNotify:
       // Another client destroyed the window: nothing is left to show, so it
@@ -351,6 +353,10 @@ void XFormWindow::OnProperty(const XPropertyEvent& event) {
       PlacementChanged(kExtents);
     }
   } else if (event.atom == XAtom("WM_STATE") || event.atom == XAtom("_NET_WM_STATE")) {
+    // A window manager that keeps the window iconic from the start sets
+    // WM_STATE and never maps it.
+    if (event.atom == XAtom("WM_STATE"))
+      EndMapWait();
     PlacementChanged(kState);
   }
 }
@@ -363,6 +369,25 @@ void XFormWindow::PlacementChanged(unsigned what) {
   stale_ |= what;
   if ((what & kPosition) != 0)
     pointer_seen_since_move_ = false;
+  if (!awaiting_map_)
+    ScheduleRefresh();
+}
+
+// From the map request on, the window manager's notices come in one burst
+// that ends with the map and, with it, the first exposure: the placement is
+// read once after that, so the first frame waits on none of its replies.
+void XFormWindow::EndMapWait() {
+  if (!std::exchange(awaiting_map_, false))
+    return;
+  // A window manager takes its time over an icon (scaling it for the frame,
+  // the task list): given once the window is up, it does that after the map.
+  if (!std::exchange(icon_sent_, true))
+    SetIconFromResources();
+  if (stale_ != 0)
+    ScheduleRefresh();
+}
+
+void XFormWindow::ScheduleRefresh() {
   if (!refresh_call_)
     refresh_call_ = EventLoop::Instance().Defer([this] { RefreshPlacement(); });
 }

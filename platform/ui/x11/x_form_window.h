@@ -69,6 +69,8 @@ class XFormWindow : public FormWindow {
   void ApplyDesignedGeometry();
   enum : unsigned { kPosition = 1, kExtents = 2, kState = 4 };
   void PlacementChanged(unsigned what);
+  void EndMapWait();
+  void ScheduleRefresh();
   void RefreshPlacement();
   void RefreshFrameExtents();
   void RefreshPosition();
@@ -93,6 +95,8 @@ class XFormWindow : public FormWindow {
   std::optional<EventLoop::DeferredId> refresh_call_;
   bool shown_ = false;
   bool mapped_ = false;
+  bool awaiting_map_ = false;
+  bool icon_sent_ = false;
   bool destroyed_ = false;
   bool minimized_ = false;
   bool invalid_ = false;

@@ -19,10 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/composition_state.h"
 #include "platform/core/event_loop.h"
 #include "platform/core/repaint_notice.h"
 #include "platform/drawing/device_context.h"
 #include "platform/drawing/x11/compositor_watch.h"
+#include "platform/drawing/x11/screen_overlay.h"
 #include "platform/x11/x_connection.h"
 #include "tests/platform/drawing/pixel_checks.h"
 #include "tests/platform/drawing/program_drawing.h"
@@ -480,6 +482,34 @@ TEST_F(OverlaySurfaceTest, FollowsTheCompositingManagerStoppingAndStarting) {
   Draw(kColor, 500, 100, 40, 20);
   EXPECT_TRUE(Settles([&] { return OverlayShowing(); }));
   EXPECT_TRUE(Settles([&] { return WithinOne(ScreenAt(500, 100), Over(kColor, kBackground)); }));
+}
+
+// The screen drawing made at start-up asks whether a compositing manager
+// runs only once the program's first frame is on its way, so that frame
+// waits on none of those questions; asked for the answer, it finds out then.
+class CompositorWatchStartTest : public testing::Test {
+ protected:
+  void SetUp() override { session_.ExportDisplay(); }
+
+  testsupport::XSession session_{{.dpi = 96, .window_manager = false, .compositor = true}};
+};
+
+TEST_F(CompositorWatchStartTest, WaitsForTheFirstFrame) {
+  if (platform::RepaintNotice::AnyRaised())
+    GTEST_SKIP() << "a window of this process has repainted already";
+  const auto overlay = platform::ScreenOverlay::Shared();
+  platform::EventLoop::Instance().ProcessPending();
+  XSync(platform::XDisplay(), False);
+  platform::EventLoop::Instance().ProcessPending();
+  EXPECT_FALSE(platform::CompositionState::Composited());
+  platform::RepaintNotice::Raise();
+  EXPECT_TRUE(Settles([] { return platform::CompositionState::Composited(); }));
+}
+
+TEST_F(CompositorWatchStartTest, AnswersAtOnceWhenAsked) {
+  const auto overlay = platform::ScreenOverlay::Shared();
+  EXPECT_TRUE(overlay->Composited());
+  EXPECT_TRUE(platform::CompositionState::Composited());
 }
 
 }  // namespace

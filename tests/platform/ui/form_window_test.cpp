@@ -75,7 +75,12 @@ TEST_F(FormWindowTest, TellsTheWindowManagerWhoItIs) {
   EXPECT_EQ(testsupport::ReadStringProperty(test, window, "WM_CLIENT_MACHINE"), host);
 
   // The test's MAINICON: palette entry i is grey i * 0x11, pixel (x, y) takes entry (x + y) % 16.
-  const auto icon = testsupport::ReadCardinalProperty(test, window, "_NET_WM_ICON");
+  // It follows the map, replacing whatever icon the window manager gave the window meanwhile.
+  std::vector<long> icon;
+  EXPECT_TRUE(RunLoopUntil([&] {
+    icon = testsupport::ReadCardinalProperty(test, window, "_NET_WM_ICON");
+    return icon.size() == 2u + 32 * 32;
+  }));
   ASSERT_EQ(icon.size(), 2u + 32 * 32);
   EXPECT_EQ(icon[0], 32);
   EXPECT_EQ(icon[1], 32);
