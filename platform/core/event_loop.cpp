@@ -96,6 +96,7 @@ std::optional<std::chrono::nanoseconds> EventLoop::TimeToNextExpiry(TimerId id) 
 }
 
 bool EventLoop::DispatchOne() {
+  started_ = true;
   return DispatchSource() || DispatchDeferred() || DispatchTimer();
 }
 
@@ -153,6 +154,7 @@ bool EventLoop::DispatchTimer() {
 }
 
 void EventLoop::WaitForMessage() {
+  started_ = true;
   if (!deferred_.empty())
     return;
   std::vector<pollfd> fds;

@@ -78,6 +78,10 @@ class EventLoop {
   // Runs `action` as the loop runs its handlers: errors go to the handler.
   void Invoke(const Callback& action);
 
+  // Whether the loop has dispatched or waited yet: until then the program is
+  // still starting.
+  bool Started() const { return started_; }
+
   // For tests and benchmarks: how often poll() has returned, and the time
   // left until a running timer's next expiry (nullopt for no such timer).
   std::uint64_t WakeUps() const { return wake_ups_; }
@@ -99,6 +103,7 @@ class EventLoop {
   void Report(std::exception_ptr error);
 
   bool quit_requested_ = false;
+  bool started_ = false;
   std::vector<EventSource*> sources_;
   std::deque<Deferred> deferred_;
   DeferredId last_deferred_id_ = 0;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/core/event_loop.h"
+
 namespace platform {
 namespace {
 
@@ -44,9 +46,15 @@ std::optional<int> XftDpiFromResources(std::string_view resources) {
   return dpi;
 }
 
-// The root window's RESOURCE_MANAGER as it stands now (Xlib's copy is the one
-// from when the connection was opened).
+// The root window's RESOURCE_MANAGER as it stands now. Xlib keeps the copy
+// it read as the connection opened: while the program is still starting, that
+// copy is as current as a read would be, and the first frame waits on one
+// reply fewer; a form made later reads the desktop's settings afresh.
 std::string ResourceManagerText(Display* display) {
+  if (!EventLoop::Instance().Started()) {
+    const char* opened_with = XResourceManagerString(display);
+    return opened_with != nullptr ? opened_with : "";
+  }
   Atom type = None;
   int format = 0;
   unsigned long count = 0;

@@ -69,5 +69,30 @@ INSTANTIATE_TEST_SUITE_P(
         ResolutionCase{"ImplausibleXftDpi", 96, "Xft.dpi:\t5000\n", -11, 112, 32, 32, 13}),
     [](const ::testing::TestParamInfo<ResolutionCase>& info) { return info.param.name; });
 
+class ResolutionChangeTest : public UiTest {
+ protected:
+  ResolutionChangeTest() : UiTest({.dpi = 96}) {}
+
+  void SetResources(const std::string& resources) {
+    Display* test = session_.Connection();
+    XChangeProperty(test, session_.Root(), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()),
+                    static_cast<int>(resources.size()));
+    XSync(test, False);
+  }
+};
+
+// A form made once the program runs follows the desktop's resolution as it
+// stands then, not as it stood when the program started.
+TEST_F(ResolutionChangeTest, AFormMadeLaterFollowsTheDesktopsNewResolution) {
+  SetResources("Xft.dpi:\t96\n");
+  TTestForm* first = ShowTestForm();
+  EXPECT_EQ(first->Font().Height(), -11);
+  SetResources("Xft.dpi:\t144\n");
+  TTestForm* second = ShowTestForm();
+  EXPECT_EQ(second->Font().Height(), -17);
+  EXPECT_EQ(second->Label1->Left(), 181);
+}
+
 }  // namespace
 }  // namespace uitest
