@@ -140,8 +140,10 @@ XFormWindow::XFormWindow(FormWindowClient& client, const TRect& outer)
 }
 
 XFormWindow::~XFormWindow() {
-  if (refresh_call_)
-    EventLoop::Instance().CancelDeferred(*refresh_call_);
+  for (const auto& call : {refresh_call_, icon_call_}) {
+    if (call)
+      EventLoop::Instance().CancelDeferred(*call);
+  }
   platform::RemoveWindowHandler(Handle());
 }
 
@@ -380,9 +382,14 @@ void XFormWindow::EndMapWait() {
   if (!std::exchange(awaiting_map_, false))
     return;
   // A window manager takes its time over an icon (scaling it for the frame,
-  // the task list): given once the window is up, it does that after the map.
-  if (!std::exchange(icon_sent_, true))
-    SetIconFromResources();
+  // the task list): given once the window is up and its first frame has
+  // gone out, it does that after the map and the paint.
+  if (!std::exchange(icon_sent_, true)) {
+    icon_call_ = EventLoop::Instance().Defer([this] {
+      icon_call_.reset();
+      SetIconFromResources();
+    });
+  }
   if (stale_ != 0)
     ScheduleRefresh();
 }

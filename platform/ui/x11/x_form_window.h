@@ -93,6 +93,7 @@ class XFormWindow : public FormWindow {
   int client_height_ = 1;
   unsigned stale_ = 0;
   std::optional<EventLoop::DeferredId> refresh_call_;
+  std::optional<EventLoop::DeferredId> icon_call_;
   bool shown_ = false;
   bool mapped_ = false;
   bool awaiting_map_ = false;
