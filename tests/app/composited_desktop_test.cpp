@@ -28,11 +28,6 @@ std::vector<Seen> OneCycle() {
           Seen::kStep4,   Seen::kStep5, Seen::kNothing};
 }
 
-bool StartsWith(const std::vector<Seen>& sequence, const std::vector<Seen>& prefix) {
-  return sequence.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), sequence.begin());
-}
-
 // True once `condition` has held for longer than a whole cycle: a pulse still
 // running would have shown something meanwhile. A loaded machine only makes
 // it take longer.

@@ -20,11 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool StartsWith(const std::vector<Seen>& sequence, const std::vector<Seen>& prefix) {
-  return sequence.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), sequence.begin());
-}
-
 // Takes a variable out of the environment the program inherits, for one test.
 class WithoutEnvironment {
  public:

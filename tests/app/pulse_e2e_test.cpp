@@ -28,11 +28,6 @@ std::vector<Seen> Cycles(int count) {
   return sequence;
 }
 
-bool StartsWith(const std::vector<Seen>& sequence, const std::vector<Seen>& prefix) {
-  return sequence.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), sequence.begin());
-}
-
 // Something to do once a label shows a given step.
 struct Trigger {
   int observer;  // 0 watches Label1, 1 watches Label2

@@ -5,6 +5,7 @@
 // pulse was drawn there. The watched area must lie inside the window's
 // client area, which moves with the window.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,12 @@ inline Seen StepSeen(int step) {
 inline const std::vector<Seen> kOneCycle = {Seen::kNothing, Seen::kStep1, Seen::kStep2,
                                             Seen::kStep3,   Seen::kStep4, Seen::kStep5,
                                             Seen::kNothing};
+
+// Whether `sequence` begins with `prefix`.
+inline bool StartsWith(const std::vector<Seen>& sequence, const std::vector<Seen>& prefix) {
+  return sequence.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), sequence.begin());
+}
 
 // The columns and rows a step's outline covers, for a label at `label` in a
 // client area whose top-left corner lies at `client` on the screen.

@@ -30,6 +30,7 @@ using namespace std::chrono_literals;
 using e2e::AppSession;
 using e2e::kOneCycle;
 using e2e::Seen;
+using e2e::StartsWith;
 
 constexpr unsigned kDefaultSeed = 20261218;
 constexpr int kDefaultRounds = 4000;
@@ -293,11 +294,6 @@ class LyingDesktop {
   std::mt19937 random_;
   std::unique_ptr<ReplacingWindowManager> wm_;
 };
-
-bool StartsWith(const std::vector<Seen>& sequence, const std::vector<Seen>& prefix) {
-  return sequence.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), sequence.begin());
-}
 
 TEST(LyingDesktop, BothLabelsPulseThroughThousandsOfLiesAndTheCycleIsIntactAfterwards) {
   const unsigned seed = static_cast<unsigned>(

@@ -22,11 +22,7 @@ using e2e::kLabel1;
 using e2e::kLabel2;
 using e2e::kOneCycle;
 using e2e::Seen;
-
-bool StartsWith(const std::vector<Seen>& sequence, const std::vector<Seen>& prefix) {
-  return sequence.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), sequence.begin());
-}
+using e2e::StartsWith;
 
 bool HasFocus(Display* display, ::Window window) {
   ::Window focus = 0;

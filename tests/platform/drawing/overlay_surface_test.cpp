@@ -499,8 +499,6 @@ TEST_F(CompositorWatchStartTest, WaitsForTheFirstFrame) {
     GTEST_SKIP() << "a window of this process has repainted already";
   const auto overlay = platform::ScreenOverlay::Shared();
   platform::EventLoop::Instance().ProcessPending();
-  XSync(platform::XDisplay(), False);
-  platform::EventLoop::Instance().ProcessPending();
   EXPECT_FALSE(platform::CompositionState::Composited());
   platform::RepaintNotice::Raise();
   EXPECT_TRUE(Settles([] { return platform::CompositionState::Composited(); }));
