@@ -15,6 +15,8 @@ TControl::~TControl() {
 void TControl::SetParent(TControl* parent) {
   if (parent == parent_)
     return;
+  // What the bounds owe is measured on the parent they were laid out on.
+  SettleBounds();
   if (parent_ != nullptr) {
     Invalidate();
     std::erase(parent_->controls_, this);
@@ -31,12 +33,20 @@ void TControl::SetParent(TControl* parent) {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
+  bounds_owed_ = false;
   if (left == left_ && top == top_ && width == width_ && height == height_)
     return;
   StoreBounds(left, top, width, height);
   Invalidate();
   if (parent_ != nullptr)
     parent_->ControlBoundsChanged();
+}
+
+// Reading is what settles the bounds, so it measures from const access too;
+// no control is itself const, owned as each is by its component owner.
+void TControl::MeasureOwedBounds() const {
+  bounds_owed_ = false;
+  const_cast<TControl*>(this)->MeasureBounds();
 }
 
 void TControl::StoreBounds(int left, int top, int width, int height) {
@@ -131,8 +141,8 @@ void TControl::Invalidate() {
 void TControl::Paint(TCanvas&) {}
 
 void TControl::ChangeScale(int multiplier, int divisor) {
-  SetBounds(MulDiv(left_, multiplier, divisor), MulDiv(top_, multiplier, divisor),
-            MulDiv(width_, multiplier, divisor), MulDiv(height_, multiplier, divisor));
+  SetBounds(MulDiv(Left(), multiplier, divisor), MulDiv(Top(), multiplier, divisor),
+            MulDiv(Width(), multiplier, divisor), MulDiv(Height(), multiplier, divisor));
   // After the bounds, so that a control sizing itself to its text has the last word.
   if (!parent_font_) {
     TFont font = font_;

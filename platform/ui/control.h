@@ -27,16 +27,22 @@ class TControl : public TComponent {
   std::size_t ControlCount() const { return controls_.size(); }
   TControl* Controls(std::size_t index) const { return controls_.at(index); }
 
-  int Left() const { return left_; }
-  int Top() const { return top_; }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  void SetLeft(int left) { SetBounds(left, top_, width_, height_); }
-  void SetTop(int top) { SetBounds(left_, top, width_, height_); }
-  void SetWidth(int width) { SetBounds(left_, top_, width, height_); }
-  void SetHeight(int height) { SetBounds(left_, top_, width_, height); }
+  int Left() const { return SettledBounds().left_; }
+  int Top() const { return SettledBounds().top_; }
+  int Width() const { return SettledBounds().width_; }
+  int Height() const { return SettledBounds().height_; }
+  void SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
+  void SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
+  void SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
+  void SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
+  // Bounds set outright replace any measurement still owed.
   virtual void SetBounds(int left, int top, int width, int height);
-  TRect BoundsRect() const { return TRect::FromSize(left_, top_, width_, height_); }
+  TRect BoundsRect() const { return TRect::FromSize(Left(), Top(), Width(), Height()); }
+  // Makes the measurement the bounds still owe, if any.
+  void SettleBounds() const {
+    if (bounds_owed_)
+      MeasureOwedBounds();
+  }
 
   // With ParentColor the parent's colour serves; setting a colour ends that.
   TColor Color() const;
@@ -80,10 +86,19 @@ class TControl : public TComponent {
   virtual void ColorChanged() { Invalidate(); }
   // Writes the bounds without the side effects of SetBounds.
   void StoreBounds(int left, int top, int width, int height);
+  // The bounds wait on a measurement (a text's extent, say) that is made
+  // when they are first read or settled; until then they read as stored.
+  void OweBounds() { bounds_owed_ = true; }
+  virtual void MeasureBounds() {}
 
  private:
   void ParentFontChanged();
   void ParentColorChanged();
+  const TControl& SettledBounds() const {
+    SettleBounds();
+    return *this;
+  }
+  void MeasureOwedBounds() const;
 
   TControl* parent_ = nullptr;
   std::vector<TControl*> controls_;
@@ -96,6 +111,7 @@ class TControl : public TComponent {
   TFont font_;
   bool parent_font_ = true;
   bool visible_ = true;
+  mutable bool bounds_owed_ = false;
   std::shared_ptr<const void> alive_ = std::make_shared<int>(0);
 };
 

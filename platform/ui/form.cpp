@@ -41,9 +41,12 @@ void TForm::SetAutoScroll(bool auto_scroll) {
   Invalidate();
 }
 
+// The window is asked for first: the window manager maps it while the
+// controls make the measurements they owe, setting up the fonts for them.
 void TForm::Show() {
-  UpdateScrollBars();
+  window_->SetUnpaintedColor(ColorToRGB(Color()));
   window_->Show();
+  UpdateScrollBars();
 }
 
 void TForm::Hide() {
@@ -139,6 +142,7 @@ void TForm::ScrollBy(int dx, int dy) {
 }
 
 TRect TForm::ContentRect() const {
+  SettleScrollBars();
   const int thickness = TControlScrollBar::kThickness;
   return {0, 0, ClientWidth() - (vert_scroll_bar_.IsScrollBarVisible() ? thickness : 0),
           ClientHeight() - (horz_scroll_bar_.IsScrollBarVisible() ? thickness : 0)};
@@ -259,7 +263,7 @@ void TForm::ClientResized() {
 }
 
 void TForm::ControlBoundsChanged() {
-  if (!scrolling_)
+  if (!scrolling_ && !settling_)
     UpdateScrollBars();
 }
 
@@ -267,7 +271,27 @@ void TForm::FontChanged() {
   Invalidate();
 }
 
+// The range comes from the controls' bounds. Until the form shows they are
+// read only when the bars are asked for, so that no text is measured early.
 void TForm::UpdateScrollBars() {
+  scroll_bars_owed_ = !Showing();
+  if (!scroll_bars_owed_)
+    LayOutScrollBars();
+}
+
+void TForm::SettleScrollBars() const {
+  if (!scroll_bars_owed_)
+    return;
+  scroll_bars_owed_ = false;
+  // Settling is part of reading; no form is itself const.
+  const_cast<TForm*>(this)->LayOutScrollBars();
+}
+
+void TForm::LayOutScrollBars() {
+  settling_ = true;
+  for (std::size_t i = 0; i < ControlCount(); ++i)
+    Controls(i)->SettleBounds();
+  settling_ = false;
   if (!auto_scroll_) {
     horz_scroll_bar_.SetMetrics(0, 0, false);
     vert_scroll_bar_.SetMetrics(0, 0, false);

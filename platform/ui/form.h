@@ -35,8 +35,14 @@ class TForm : public TControl, private FormWindowClient {
   void SetDoubleBuffered(bool double_buffered) { double_buffered_ = double_buffered; }
   bool AutoScroll() const { return auto_scroll_; }
   void SetAutoScroll(bool auto_scroll);
-  TControlScrollBar& HorzScrollBar() { return horz_scroll_bar_; }
-  TControlScrollBar& VertScrollBar() { return vert_scroll_bar_; }
+  TControlScrollBar& HorzScrollBar() {
+    SettleScrollBars();
+    return horz_scroll_bar_;
+  }
+  TControlScrollBar& VertScrollBar() {
+    SettleScrollBars();
+    return vert_scroll_bar_;
+  }
 
   // The resolution and the height of "0" the form was designed with; when
   // the screen differs, loading scales the font and the controls.
@@ -119,6 +125,8 @@ class TForm : public TControl, private FormWindowClient {
 
   void ScaleToScreen();
   void UpdateScrollBars();
+  void SettleScrollBars() const;
+  void LayOutScrollBars();
 
   std::string caption_;
   bool double_buffered_ = false;
@@ -128,6 +136,8 @@ class TForm : public TControl, private FormWindowClient {
   bool old_create_order_ = false;
   bool destroyed_ = false;
   bool scrolling_ = false;
+  bool settling_ = false;
+  mutable bool scroll_bars_owed_ = false;
   TControlScrollBar horz_scroll_bar_{TScrollBarKind::sbHorizontal};
   TControlScrollBar vert_scroll_bar_{TScrollBarKind::sbVertical};
   std::function<void()> close_handler_;

@@ -2,6 +2,7 @@
 
 // A form's window as the form sees it, whatever window system is behind it.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,8 @@ class FormWindow {
   virtual bool Shown() const = 0;
   virtual bool Minimized() const = 0;
   virtual void SetTitle(const std::string& title) = 0;
+  // What the client area shows from the map until the first paint reaches it.
+  virtual void SetUnpaintedColor(std::uint32_t rgb) = 0;
   // Outer bounds the program asks for.
   virtual void MoveResize(const TRect& outer) = 0;
   virtual int ClientWidth() const = 0;

@@ -19,6 +19,7 @@ void TLabel::SetCaption(std::string caption) {
 }
 
 void TLabel::SetAutoSize(bool auto_size) {
+  SettleBounds();
   auto_size_ = auto_size;
   AdjustBounds();
 }
@@ -41,6 +42,16 @@ void TLabel::FontChanged() {
 void TLabel::AdjustBounds() {
   if (!auto_size_ || Loading())
     return;
+  TForm* form = ParentForm();
+  if (form == nullptr)
+    return;
+  if (form->Showing())
+    MeasureBounds();
+  else
+    OweBounds();
+}
+
+void TLabel::MeasureBounds() {
   TForm* form = ParentForm();
   if (form == nullptr)
     return;

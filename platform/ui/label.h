@@ -8,7 +8,9 @@ namespace platform {
 
 // A line of text. With AutoSize it is as wide as the caption's advance and
 // as tall as a line of its font; unless Transparent it fills its bounds with
-// its colour first.
+// its colour first. On a form not yet shown the text is measured when the
+// bounds are first read, which for most programs is once the form is shown:
+// the fonts are then set up while the window manager maps the window.
 class TLabel : public TControl {
  public:
   explicit TLabel(TComponent* owner);
@@ -25,6 +27,7 @@ class TLabel : public TControl {
 
  protected:
   void FontChanged() override;
+  void MeasureBounds() override;
 
  private:
   void AdjustBounds();

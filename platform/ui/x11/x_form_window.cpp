@@ -16,6 +16,7 @@
 #include "platform/core/event_loop.h"
 #include "platform/core/repaint_notice.h"
 #include "platform/ui/x11/screen_metrics.h"
+#include "platform/ui/x11/xft_canvas.h"
 #include "platform/x11/x_connection.h"
 #include "platform/x11/x_event_source.h"
 
@@ -158,15 +159,26 @@ void XFormWindow::SetTitle(const std::string& title) {
   SetWindowTitle(display_, Handle(), title);
 }
 
+// Painted by the server as the window maps, the colour stands in for the
+// form until its first paint. From then on the window has no background, so
+// that nothing the server clears comes between two of the form's paints.
+void XFormWindow::SetUnpaintedColor(std::uint32_t rgb) {
+  if (paint_count_ != 0)
+    return;
+  XSetWindowBackground(display_, Handle(),
+                       TrueColorPixel(*DefaultVisual(display_, DefaultScreen(display_)), rgb));
+  background_set_ = true;
+}
+
 void XFormWindow::Show() {
   if (shown_)
     return;
-  shown_ = true;
   if (!geometry_applied_) {
     WaitForFrameExtents();
     geometry_applied_ = extents_answered_;
     ApplyDesignedGeometry();
   }
+  shown_ = true;
   XMapWindow(display_, Handle());
   XFlush(display_);
   awaiting_map_ = true;
@@ -590,6 +602,8 @@ void XFormWindow::Paint() {
 void XFormWindow::MarkPainted() {
   if (++paint_count_ != 1)
     return;
+  if (background_set_)
+    XSetWindowBackgroundPixmap(display_, Handle(), None);
   const long painted = 1;
   XChangeProperty(display_, Handle(), XAtom("_HOVERPULSE_PAINTED"), XA_CARDINAL, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&painted), 1);

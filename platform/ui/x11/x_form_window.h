@@ -31,6 +31,7 @@ class XFormWindow : public FormWindow {
   bool Shown() const override { return shown_; }
   bool Minimized() const override { return minimized_; }
   void SetTitle(const std::string& title) override;
+  void SetUnpaintedColor(std::uint32_t rgb) override;
   void MoveResize(const TRect& outer) override;
   int ClientWidth() const override { return client_width_; }
   int ClientHeight() const override { return client_height_; }
@@ -102,6 +103,7 @@ class XFormWindow : public FormWindow {
   bool minimized_ = false;
   bool invalid_ = false;
   int paint_count_ = 0;
+  bool background_set_ = false;
   unsigned held_buttons_ = 0;
 
   // The pointer in client coordinates while it is inside the window. A move

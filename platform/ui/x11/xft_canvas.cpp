@@ -18,6 +18,11 @@ unsigned long Channel(std::uint32_t value, unsigned long mask) {
 
 }  // namespace
 
+unsigned long TrueColorPixel(const Visual& visual, std::uint32_t rgb) {
+  return Channel((rgb >> 16) & 0xFF, visual.red_mask) |
+         Channel((rgb >> 8) & 0xFF, visual.green_mask) | Channel(rgb & 0xFF, visual.blue_mask);
+}
+
 XftCanvas::XftCanvas(Display* display, Drawable drawable, Visual* visual, Colormap colormap,
                      FontCache& fonts)
     : display_(display),
@@ -32,10 +37,6 @@ XftCanvas::~XftCanvas() {
   XFreeGC(display_, gc_);
 }
 
-unsigned long XftCanvas::PixelOf(std::uint32_t rgb) const {
-  return Channel((rgb >> 16) & 0xFF, visual_->red_mask) |
-         Channel((rgb >> 8) & 0xFF, visual_->green_mask) | Channel(rgb & 0xFF, visual_->blue_mask);
-}
 
 XftColor XftCanvas::XftColorOf(std::uint32_t rgb) const {
   XftColor color{};

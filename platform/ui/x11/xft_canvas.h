@@ -15,6 +15,9 @@
 
 namespace platform {
 
+// The pixel value of a red-green-blue colour on a TrueColor visual.
+unsigned long TrueColorPixel(const Visual& visual, std::uint32_t rgb);
+
 class XftCanvas : public TCanvas {
  public:
   XftCanvas(Display* display, Drawable drawable, Visual* visual, Colormap colormap,
@@ -29,7 +32,7 @@ class XftCanvas : public TCanvas {
   void PopClip() override;
 
  private:
-  unsigned long PixelOf(std::uint32_t rgb) const;
+  unsigned long PixelOf(std::uint32_t rgb) const { return TrueColorPixel(*visual_, rgb); }
   XftColor XftColorOf(std::uint32_t rgb) const;
   void ApplyClip();
 
