@@ -42,6 +42,13 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     parent_->ControlBoundsChanged();
 }
 
+// The parent hears of it as of any change, since the bounds may yet change.
+void TControl::OweBounds() {
+  bounds_owed_ = true;
+  if (parent_ != nullptr)
+    parent_->ControlBoundsChanged();
+}
+
 // Reading is what settles the bounds, so it measures from const access too;
 // no control is itself const, owned as each is by its component owner.
 void TControl::MeasureOwedBounds() const {

@@ -88,7 +88,7 @@ class TControl : public TComponent {
   void StoreBounds(int left, int top, int width, int height);
   // The bounds wait on a measurement (a text's extent, say) that is made
   // when they are first read or settled; until then they read as stored.
-  void OweBounds() { bounds_owed_ = true; }
+  void OweBounds();
   virtual void MeasureBounds() {}
 
  private:
