@@ -89,6 +89,7 @@ class TControl : public TComponent {
   // The bounds wait on a measurement (a text's extent, say) that is made
   // when they are first read or settled; until then they read as stored.
   void OweBounds();
+  // Makes the measurement OweBounds put off.
   virtual void MeasureBounds() {}
 
  private:

@@ -37,7 +37,6 @@ XftCanvas::~XftCanvas() {
   XFreeGC(display_, gc_);
 }
 
-
 XftColor XftCanvas::XftColorOf(std::uint32_t rgb) const {
   XftColor color{};
   color.pixel = PixelOf(rgb);
