@@ -3,6 +3,8 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
+#include <ostream>
 #include <thread>
 
 #include "platform/x11/x_connection.h"
