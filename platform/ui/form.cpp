@@ -131,13 +131,13 @@ void TForm::CaptureEnded() {
 }
 
 void TForm::ScrollBy(int dx, int dy) {
-  scrolling_ = true;
+  bars_held_ = true;
   for (std::size_t i = 0; i < ControlCount(); ++i) {
     TControl* control = Controls(i);
     control->SetBounds(control->Left() + dx, control->Top() + dy, control->Width(),
                        control->Height());
   }
-  scrolling_ = false;
+  bars_held_ = false;
   Invalidate();
 }
 
@@ -263,7 +263,7 @@ void TForm::ClientResized() {
 }
 
 void TForm::ControlBoundsChanged() {
-  if (!scrolling_ && !settling_)
+  if (!bars_held_)
     UpdateScrollBars();
 }
 
@@ -288,10 +288,10 @@ void TForm::SettleScrollBars() const {
 }
 
 void TForm::LayOutScrollBars() {
-  settling_ = true;
+  bars_held_ = true;
   for (std::size_t i = 0; i < ControlCount(); ++i)
     Controls(i)->SettleBounds();
-  settling_ = false;
+  bars_held_ = false;
   if (!auto_scroll_) {
     horz_scroll_bar_.SetMetrics(0, 0, false);
     vert_scroll_bar_.SetMetrics(0, 0, false);

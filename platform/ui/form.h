@@ -135,8 +135,9 @@ class TForm : public TControl, private FormWindowClient {
   int text_height_ = 13;
   bool old_create_order_ = false;
   bool destroyed_ = false;
-  bool scrolling_ = false;
-  bool settling_ = false;
+  // Set while the form itself moves or measures its controls: their changes
+  // do not lay the scroll bars out again meanwhile.
+  bool bars_held_ = false;
   mutable bool scroll_bars_owed_ = false;
   TControlScrollBar horz_scroll_bar_{TScrollBarKind::sbHorizontal};
   TControlScrollBar vert_scroll_bar_{TScrollBarKind::sbVertical};

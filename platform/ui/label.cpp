@@ -40,12 +40,9 @@ void TLabel::FontChanged() {
 }
 
 void TLabel::AdjustBounds() {
-  if (!auto_size_ || Loading())
+  if (!auto_size_ || Loading() || ParentForm() == nullptr)
     return;
-  TForm* form = ParentForm();
-  if (form == nullptr)
-    return;
-  if (form->Showing())
+  if (ParentForm()->Showing())
     MeasureBounds();
   else
     OweBounds();

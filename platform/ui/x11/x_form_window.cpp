@@ -167,7 +167,6 @@ void XFormWindow::SetUnpaintedColor(std::uint32_t rgb) {
     return;
   XSetWindowBackground(display_, Handle(),
                        TrueColorPixel(*DefaultVisual(display_, DefaultScreen(display_)), rgb));
-  background_set_ = true;
 }
 
 void XFormWindow::Show() {
@@ -602,8 +601,7 @@ void XFormWindow::Paint() {
 void XFormWindow::MarkPainted() {
   if (++paint_count_ != 1)
     return;
-  if (background_set_)
-    XSetWindowBackgroundPixmap(display_, Handle(), None);
+  XSetWindowBackgroundPixmap(display_, Handle(), None);
   const long painted = 1;
   XChangeProperty(display_, Handle(), XAtom("_HOVERPULSE_PAINTED"), XA_CARDINAL, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&painted), 1);

@@ -103,7 +103,6 @@ class XFormWindow : public FormWindow {
   bool minimized_ = false;
   bool invalid_ = false;
   int paint_count_ = 0;
-  bool background_set_ = false;
   unsigned held_buttons_ = 0;
 
   // The pointer in client coordinates while it is inside the window. A move
