@@ -560,11 +560,23 @@ std::optional<::Window> FindTopLevelByClass(Display* display, const std::string&
   return found;
 }
 
-std::vector<ScreenRect> ShownRegion(Display* display, ::Window window) {
+bool Viewable(Display* display, ::Window window) {
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) {
+  return XGetWindowAttributes(display, window, &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
+
+void PaintBlack(Display* display, ::Window window, int width, int height) {
+  GC gc = XCreateGC(display, window, 0, nullptr);
+  XSetForeground(display, gc, BlackPixel(display, DefaultScreen(display)));
+  XFillRectangle(display, window, gc, 0, 0, static_cast<unsigned>(width),
+                 static_cast<unsigned>(height));
+  XFreeGC(display, gc);
+}
+
+std::vector<ScreenRect> ShownRegion(Display* display, ::Window window) {
+  if (!Viewable(display, window))
     return {};
-  }
   const ScreenRect at = ClientAreaOnScreen(display, window);
   const XserverRegion region = XFixesCreateRegionFromWindow(display, window, ShapeBounding);
   int count = 0;

@@ -156,6 +156,13 @@ class IgnoredXErrors {
 std::optional<::Window> FindTopLevelByClass(Display* display, const std::string& instance,
                                             const std::string& class_name);
 
+// Whether the window and all its ancestors are mapped.
+bool Viewable(Display* display, ::Window window);
+
+// Fills the window's top-left width x height pixels with black from
+// `display`'s connection; the caller syncs when it needs the result.
+void PaintBlack(Display* display, ::Window window, int width, int height);
+
 // What of a window the screen can show: its bounding shape, in screen
 // coordinates, while it is mapped; nothing while it is not.
 std::vector<ScreenRect> ShownRegion(Display* display, ::Window window);

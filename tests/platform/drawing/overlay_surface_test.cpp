@@ -107,9 +107,7 @@ class OverlaySurfaceTest : public testing::Test {
 
   bool OverlayMapped() const {
     const auto overlay = Overlay();
-    XWindowAttributes attributes;
-    return overlay && XGetWindowAttributes(Test(), *overlay, &attributes) &&
-           attributes.map_state == IsViewable;
+    return overlay && testsupport::Viewable(Test(), *overlay);
   }
 
   // What the overlay itself holds at a pixel of the screen, alpha included.

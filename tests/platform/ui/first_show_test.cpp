@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <ostream>
-#include <thread>
 
 #include "platform/x11/x_connection.h"
 
@@ -84,12 +83,6 @@ TEST_F(FirstShowTest, ScrollBarsAskedForBeforeShowFollowTheMeasuredLabels) {
             112 + form->TextExtent(form->Label1->Font(), kLongCaption).x);
 }
 
-bool Viewable(Display* display, ::Window window) {
-  XWindowAttributes attributes{};
-  return XGetWindowAttributes(display, window, &attributes) != 0 &&
-         attributes.map_state == IsViewable;
-}
-
 // Until the form has painted, the server fills its window with the form's
 // colour rather than leave what was on the screen there. After the first
 // paint the window has no background, so that a clear of it (as each
@@ -100,9 +93,7 @@ TEST_F(FirstShowTest, TheWindowShowsTheFormsColourOnlyUntilTheFirstPaint) {
   platform::Application->CreateForm(form);
   form->Show();
   const ::Window window = form->WindowId();
-  for (int i = 0; i < 500 && !Viewable(test, window); ++i)
-    std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(Viewable(test, window));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::Viewable(test, window); }, 5s));
   ASSERT_EQ(form->PaintCount(), 0) << "the loop has not run";
   const auto client = ClientOnScreen(*form);
   const auto unpainted = session_.Capture(client.x, client.y, client.width, client.height);
@@ -113,10 +104,7 @@ TEST_F(FirstShowTest, TheWindowShowsTheFormsColourOnlyUntilTheFirstPaint) {
 
   ASSERT_TRUE(RunLoopUntil([&] { return form->PaintCount() > 0; }));
   XSync(platform::XDisplay(), False);  // the server has done what the paint sent
-  GC gc = XCreateGC(test, window, 0, nullptr);
-  XSetForeground(test, gc, BlackPixel(test, DefaultScreen(test)));
-  XFillRectangle(test, window, gc, 0, 0, 8, 8);
-  XFreeGC(test, gc);
+  testsupport::PaintBlack(test, window, 8, 8);
   XClearArea(test, window, 0, 0, 0, 0, False);
   XSync(test, False);
   EXPECT_EQ(ScreenPixel(client.x + 2, client.y + 2), 0x000000u);

@@ -98,10 +98,7 @@ TEST_F(FormWindowTest, RepaintWipesForeignDrawingBeforeReturning) {
   ASSERT_TRUE(WaitForFrameAt(*form, 545, 333));
   Display* test = session_.Connection();
   const auto client = ClientOnScreen(*form);
-  GC gc = XCreateGC(test, form->WindowId(), 0, nullptr);
-  XSetForeground(test, gc, BlackPixel(test, DefaultScreen(test)));
-  XFillRectangle(test, form->WindowId(), gc, 0, 0, 400, 400);
-  XFreeGC(test, gc);
+  testsupport::PaintBlack(test, form->WindowId(), 400, 400);
   XSync(test, False);
   ASSERT_EQ(ScreenPixel(client.x + 5, client.y + 5), 0x000000u);
 

@@ -34,10 +34,7 @@ class RepaintTest : public UiTest {
   // Paints the window's client area black from the test's own connection.
   void Blacken(const TTestForm& form) {
     Display* test = session_.Connection();
-    GC gc = XCreateGC(test, form.WindowId(), 0, nullptr);
-    XSetForeground(test, gc, BlackPixel(test, DefaultScreen(test)));
-    XFillRectangle(test, form.WindowId(), gc, 0, 0, 600, 600);
-    XFreeGC(test, gc);
+    testsupport::PaintBlack(test, form.WindowId(), 600, 600);
     XSync(test, False);
   }
 

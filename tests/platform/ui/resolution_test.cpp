@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <ostream>
+#include <string_view>
 
 namespace uitest {
 namespace {
@@ -21,6 +22,15 @@ std::ostream& operator<<(std::ostream& out, const ResolutionCase& c) {
   return out << c.name;
 }
 
+// Sets the desktop's RESOURCE_MANAGER, as a settings daemon does.
+void SetDesktopResources(testsupport::XSession& session, std::string_view resources) {
+  Display* test = session.Connection();
+  XChangeProperty(test, session.Root(), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(resources.data()),
+                  static_cast<int>(resources.size()));
+  XSync(test, False);
+}
+
 class ResolutionTest : public UiTest, public ::testing::WithParamInterface<ResolutionCase> {
  protected:
   ResolutionTest() : UiTest({.dpi = GetParam().server_dpi}) {}
@@ -31,13 +41,8 @@ class ResolutionTest : public UiTest, public ::testing::WithParamInterface<Resol
 // layout scales by 21/13); the window keeps its designed outer size.
 TEST_P(ResolutionTest, FontAndLabelsFollowXftDpiAndTheWindowKeepsItsSize) {
   const ResolutionCase& c = GetParam();
-  if (c.resources != nullptr) {
-    Display* test = session_.Connection();
-    XChangeProperty(test, session_.Root(), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(c.resources),
-                    static_cast<int>(std::string_view(c.resources).size()));
-    XSync(test, False);
-  }
+  if (c.resources != nullptr)
+    SetDesktopResources(session_, c.resources);
   TTestForm* form = ShowTestForm();
   ASSERT_TRUE(WaitForFrameAt(*form, 545, 333));
   EXPECT_EQ(form->Font().Height(), c.font_height);
@@ -72,23 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
 class ResolutionChangeTest : public UiTest {
  protected:
   ResolutionChangeTest() : UiTest({.dpi = 96}) {}
-
-  void SetResources(const std::string& resources) {
-    Display* test = session_.Connection();
-    XChangeProperty(test, session_.Root(), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(resources.data()),
-                    static_cast<int>(resources.size()));
-    XSync(test, False);
-  }
 };
 
 // A form made once the program runs follows the desktop's resolution as it
 // stands then, not as it stood when the program started.
 TEST_F(ResolutionChangeTest, AFormMadeLaterFollowsTheDesktopsNewResolution) {
-  SetResources("Xft.dpi:\t96\n");
+  SetDesktopResources(session_, "Xft.dpi:\t96\n");
   TTestForm* first = ShowTestForm();
   EXPECT_EQ(first->Font().Height(), -11);
-  SetResources("Xft.dpi:\t144\n");
+  SetDesktopResources(session_, "Xft.dpi:\t144\n");
   TTestForm* second = ShowTestForm();
   EXPECT_EQ(second->Font().Height(), -17);
   EXPECT_EQ(second->Label1->Left(), 181);
