@@ -18,6 +18,11 @@ struct ExitStatus {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+// How long any test waits for a program it has asked to end (or that must
+// end by itself) before calling it hung: long enough for a sanitized or
+// memchecked program's exit on a loaded machine.
+inline constexpr std::chrono::seconds kExitBound{30};
+
 // In a process just forked: `unset` removed from the environment and `set`
 // added, standard input from /dev/null, output and errors into the files
 // open as `output` and `errors`, then `argv` run from PATH. Exits with 127
