@@ -3,6 +3,7 @@
 
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -97,58 +98,60 @@ TEST(XSessionTest, CompositorCanStopAndStartAndCaptureSeesItsBlending) {
   EXPECT_TRUE(WaitUntil(blended, 5s));
 }
 
-// When the process started, in clock ticks since boot; 0 if it is gone.
-unsigned long long StartTime(const std::filesystem::path& process) {
-  std::ifstream in(process / "stat");
-  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto after_name = stat.rfind(')');
-  if (after_name == std::string::npos)
-    return 0;
-  std::istringstream fields(stat.substr(after_name + 2));
-  std::string field;
-  // The start time is the 22nd field; the state, third, comes first here.
-  for (int i = 3; i < 22 && fields >> field; ++i) {
-  }
-  unsigned long long ticks = 0;
-  fields >> ticks;
-  return ticks;
-}
-
-// The processes started since this test began whose environment holds `entry`.
+// The processes whose environment holds `entry`, by their command names.
 std::vector<std::string> ProcessesWith(const std::string& entry) {
-  static const unsigned long long test_began = StartTime("/proc/self");
   std::vector<std::string> found;
   std::error_code error;
   for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
     std::ifstream in(process.path() / "environ", std::ios::binary);
     const std::string environment((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
-    if (("\0" + environment).find("\0" + entry + "\0") != std::string::npos &&
-        StartTime(process.path()) >= test_began)
-      found.push_back(process.path().filename().string());
+    const std::string nul(1, '\0');
+    if ((nul + environment).find(nul + entry + nul) == std::string::npos)
+      continue;
+    std::ifstream comm(process.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    found.push_back(name);
   }
   return found;
 }
 
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 // A window manager started through dbus-run-session, as GNOME's and KDE's
-// are here: the session bus it brings up goes with the session.
+// are here: the session bus it brings up goes with the session. Only this
+// session's programs carry its marker, so a parallel test's on a reused
+// display number are not counted.
 TEST(XSessionTest, NothingTheWindowManagerStartedOutlivesTheSession) {
   if (!Installed("dbus-run-session"))
     GTEST_SKIP() << "dbus-run-session is not installed";
-  std::string display_entry;
+  std::string marker;
   {
     XSession session(
         {.window_manager_command = {"dbus-run-session", "--", "openbox", "--sm-disable"}});
-    display_entry = "DISPLAY=" + session.DisplayName();
-    EXPECT_GE(ProcessesWith(display_entry).size(), 2u) << "no bus beside the manager";
+    marker = session.MarkerEntry();
+    const std::vector<std::string> running = ProcessesWith(marker);
+    for (const char* program : {"dbus-daemon", "openbox"})
+      EXPECT_TRUE(Contains(running, program))
+          << program << " not among " << testing::PrintToString(running);
   }
-  EXPECT_TRUE(WaitUntil([&] { return ProcessesWith(display_entry).empty(); }, 2s))
-      << "left running: " << testing::PrintToString(ProcessesWith(display_entry));
+  EXPECT_TRUE(WaitUntil([&] { return ProcessesWith(marker).empty(); }, kExitBound))
+      << "left running: " << testing::PrintToString(ProcessesWith(marker));
+}
+
+TEST(XSessionTest, EachSessionMarksItsOwnPrograms) {
+  XSession first({.window_manager = false});
+  XSession second({.window_manager = false});
+  EXPECT_NE(first.MarkerEntry(), second.MarkerEntry());
+  EXPECT_EQ(ProcessesWith(first.MarkerEntry()), std::vector<std::string>{"Xvfb"});
 }
 
 TEST(ChildProcessTest, ReportsExitCodeAndOutput) {
   ChildProcess child({"sh", "-c", "echo out; echo err >&2; exit 3"});
-  const auto status = child.Wait(5s);
+  const auto status = child.Wait(kExitBound);
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->exited);
   EXPECT_EQ(status->code, 3);

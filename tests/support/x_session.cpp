@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -71,6 +72,15 @@ void DieWithTheTest(pid_t test_process) {
     _exit(127);
 }
 
+constexpr const char* kMarkerName = "HOVERPULSE_TEST_SESSION";
+
+std::string MakeMarker() {
+  static int sessions = 0;
+  std::random_device random;
+  return std::to_string(getpid()) + "-" + std::to_string(++sessions) + "-" +
+         std::to_string(random());
+}
+
 // No interference from the user's own set-up (window manager config, themes).
 std::string MakePrivateConfigDir() {
   char templ[] = "/tmp/hoverpulse-wm-XXXXXX";
@@ -91,7 +101,7 @@ bool Image::Contains(int screen_x, int screen_y) const {
   return screen_x >= x && screen_x < x + width && screen_y >= y && screen_y < y + height;
 }
 
-XSession::XSession(const XSessionOptions& options) : options_(options) {
+XSession::XSession(const XSessionOptions& options) : options_(options), marker_(MakeMarker()) {
   if (options_.wayland != Wayland::kNone) {
     StartWaylandDesktop();
     return;
@@ -130,6 +140,7 @@ void XSession::StartWayland() {
     Fail("fork failed");
   if (wayland_pid_ == 0) {
     DieWithTheTest(test_process);
+    setenv(kMarkerName, marker_.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
@@ -170,6 +181,7 @@ void XSession::StartServer() {
     Fail("fork failed");
   if (server_pid_ == 0) {
     DieWithTheTest(test_process);
+    setenv(kMarkerName, marker_.c_str(), 1);
     const int report_fd = dup(fds[1]);  // the dup is not close-on-exec
     const std::string fd_arg = std::to_string(report_fd);
     const std::string screen = std::to_string(options_.width) + "x" +
@@ -207,10 +219,12 @@ void XSession::StartWindowManager() {
   // In a process group of its own, with whatever it starts: a session bus
   // from dbus-run-session would outlive a manager stopped alone.
   window_manager_.emplace();
-  window_manager_->Start(
-      command,
-      {{"DISPLAY", display_name_}, {"HOME", wm_config_dir_}, {"XDG_CONFIG_HOME", wm_config_dir_}},
-      {}, "/dev/null");
+  window_manager_->Start(command,
+                         {{"DISPLAY", display_name_},
+                          {"HOME", wm_config_dir_},
+                          {"XDG_CONFIG_HOME", wm_config_dir_},
+                          {kMarkerName, marker_}},
+                         {}, "/dev/null");
 }
 
 void XSession::WaitForWindowManager() {
@@ -260,6 +274,10 @@ bool XSession::FramesAProbeWindow() {
   const bool unmanaged = WaitUntil(
       [&] { return ReadCardinalProperty(display_, Root(), "_NET_CLIENT_LIST").empty(); }, 5s, 10ms);
   return ready && unmanaged;
+}
+
+std::string XSession::MarkerEntry() const {
+  return std::string(kMarkerName) + "=" + marker_;
 }
 
 void XSession::ExportDisplay() const {
@@ -373,6 +391,7 @@ void XSession::StartCompositor() {
     Fail("fork failed");
   if (compositor_pid_ == 0) {
     DieWithTheTest(test_process);
+    setenv(kMarkerName, marker_.c_str(), 1);
     setenv("DISPLAY", display_name_.c_str(), 1);
     const int null_fd = open("/dev/null", O_WRONLY);
     dup2(null_fd, STDOUT_FILENO);

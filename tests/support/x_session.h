@@ -57,6 +57,10 @@ class XSession {
   XSession& operator=(const XSession&) = delete;
 
   const std::string& DisplayName() const { return display_name_; }
+  // The entry ("NAME=value") in the environment of every program this
+  // session starts, and of no other session's: a display number is reused
+  // once its server has gone.
+  std::string MarkerEntry() const;
   // Points DISPLAY at this server, for code that opens its own connection.
   void ExportDisplay() const;
   // What a program started on this display needs in its environment.
@@ -110,6 +114,7 @@ class XSession {
   std::string runtime_dir_;
   std::string display_name_;
   std::string wm_config_dir_;
+  std::string marker_;
   Display* display_ = nullptr;
 };
 
