@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <set>
 #include <unordered_map>
 
@@ -67,6 +68,20 @@ bool ValidUnit(GpUnit unit) {
   return unit >= UnitWorld && unit <= UnitMillimeter;
 }
 
+// The library reports failures only as statuses: whatever a surface or the
+// storage throws ends the call with a status and goes no further, so a
+// caller's code after the call still runs.
+template <class Call>
+Status Reporting(Call&& call) noexcept {
+  try {
+    return call();
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
+  } catch (...) {
+    return GenericError;
+  }
+}
+
 }  // namespace
 
 bool GdiplusRunning() {
@@ -74,21 +89,23 @@ bool GdiplusRunning() {
 }
 
 Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input,
-                      GdiplusStartupOutput* output) {
-  if (token == nullptr || input == nullptr)
-    return InvalidParameter;
-  if (input->GdiplusVersion != 1)
-    return UnsupportedGdiplusVersion;
-  if (input->SuppressBackgroundThread && output == nullptr)
-    return InvalidParameter;
-  if (output != nullptr) {
-    output->NotificationHook = HookBackgroundThread;
-    output->NotificationUnhook = UnhookBackgroundThread;
-  }
-  Library& library = State();
-  *token = ++library.last_token;
-  library.tokens.insert(*token);
-  return Ok;
+                      GdiplusStartupOutput* output) noexcept {
+  return Reporting([&] {
+    if (token == nullptr || input == nullptr)
+      return InvalidParameter;
+    if (input->GdiplusVersion != 1)
+      return UnsupportedGdiplusVersion;
+    if (input->SuppressBackgroundThread && output == nullptr)
+      return InvalidParameter;
+    if (output != nullptr) {
+      output->NotificationHook = HookBackgroundThread;
+      output->NotificationUnhook = UnhookBackgroundThread;
+    }
+    Library& library = State();
+    *token = ++library.last_token;
+    library.tokens.insert(*token);
+    return Ok;
+  });
 }
 
 void GdiplusShutdown(ULONG_PTR token) {
@@ -99,83 +116,100 @@ void GdiplusShutdown(ULONG_PTR token) {
   library.pens.clear();
 }
 
-Status GdipCreateFromHDC(HDC dc, GpGraphics** graphics) {
-  if (!GdiplusRunning())
-    return GdiplusNotInitialized;
-  if (graphics == nullptr)
-    return InvalidParameter;
-  *graphics = nullptr;
-  std::shared_ptr<ScreenDC> shared = ShareDC(dc);
-  if (!shared)
-    return InvalidParameter;
-  *graphics = Adopt(State().graphics, std::make_unique<GpGraphics>(GpGraphics{std::move(shared)}));
-  return Ok;
+Status GdipCreateFromHDC(HDC dc, GpGraphics** graphics) noexcept {
+  return Reporting([&] {
+    if (!GdiplusRunning())
+      return GdiplusNotInitialized;
+    if (graphics == nullptr)
+      return InvalidParameter;
+    *graphics = nullptr;
+    std::shared_ptr<ScreenDC> shared = ShareDC(dc);
+    if (!shared)
+      return InvalidParameter;
+    *graphics =
+        Adopt(State().graphics, std::make_unique<GpGraphics>(GpGraphics{std::move(shared)}));
+    return Ok;
+  });
 }
 
-Status GdipDeleteGraphics(GpGraphics* graphics) {
-  if (!GdiplusRunning())
-    return GdiplusNotInitialized;
-  return State().graphics.erase(graphics) == 1 ? Ok : InvalidParameter;
+Status GdipDeleteGraphics(GpGraphics* graphics) noexcept {
+  return Reporting([&] {
+    if (!GdiplusRunning())
+      return GdiplusNotInitialized;
+    return State().graphics.erase(graphics) == 1 ? Ok : InvalidParameter;
+  });
 }
 
-Status GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen) {
-  if (!GdiplusRunning())
-    return GdiplusNotInitialized;
-  if (pen == nullptr)
-    return InvalidParameter;
-  *pen = nullptr;
-  if (!ValidWidth(width) || !ValidUnit(unit))
-    return InvalidParameter;
-  *pen = Adopt(State().pens, std::make_unique<GpPen>(GpPen{color, width, unit}));
-  return Ok;
+Status GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen) noexcept {
+  return Reporting([&] {
+    if (!GdiplusRunning())
+      return GdiplusNotInitialized;
+    if (pen == nullptr)
+      return InvalidParameter;
+    *pen = nullptr;
+    if (!ValidWidth(width) || !ValidUnit(unit))
+      return InvalidParameter;
+    *pen = Adopt(State().pens, std::make_unique<GpPen>(GpPen{color, width, unit}));
+    return Ok;
+  });
 }
 
-Status GdipSetPenColor(GpPen* pen, ARGB color) {
-  if (!GdiplusRunning())
-    return GdiplusNotInitialized;
-  if (!Known(State().pens, pen))
-    return InvalidParameter;
-  pen->color = color;
-  return Ok;
+Status GdipSetPenColor(GpPen* pen, ARGB color) noexcept {
+  return Reporting([&] {
+    if (!GdiplusRunning())
+      return GdiplusNotInitialized;
+    if (!Known(State().pens, pen))
+      return InvalidParameter;
+    pen->color = color;
+    return Ok;
+  });
 }
 
-Status GdipGetPenColor(GpPen* pen, ARGB* color) {
-  if (!GdiplusRunning())
-    return GdiplusNotInitialized;
-  if (!Known(State().pens, pen) || color == nullptr)
-    return InvalidParameter;
-  *color = pen->color;
-  return Ok;
+Status GdipGetPenColor(GpPen* pen, ARGB* color) noexcept {
+  return Reporting([&] {
+    if (!GdiplusRunning())
+      return GdiplusNotInitialized;
+    if (!Known(State().pens, pen) || color == nullptr)
+      return InvalidParameter;
+    *color = pen->color;
+    return Ok;
+  });
 }
 
-Status GdipGetPenWidth(GpPen* pen, REAL* width) {
-  if (!GdiplusRunning())
-    return GdiplusNotInitialized;
-  if (!Known(State().pens, pen) || width == nullptr)
-    return InvalidParameter;
-  *width = pen->width;
-  return Ok;
+Status GdipGetPenWidth(GpPen* pen, REAL* width) noexcept {
+  return Reporting([&] {
+    if (!GdiplusRunning())
+      return GdiplusNotInitialized;
+    if (!Known(State().pens, pen) || width == nullptr)
+      return InvalidParameter;
+    *width = pen->width;
+    return Ok;
+  });
 }
 
-Status GdipDeletePen(GpPen* pen) {
-  if (!GdiplusRunning())
-    return GdiplusNotInitialized;
-  return State().pens.erase(pen) == 1 ? Ok : InvalidParameter;
+Status GdipDeletePen(GpPen* pen) noexcept {
+  return Reporting([&] {
+    if (!GdiplusRunning())
+      return GdiplusNotInitialized;
+    return State().pens.erase(pen) == 1 ? Ok : InvalidParameter;
+  });
 }
 
 Status GdipDrawRectangle(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width,
-                         REAL height) {
-  if (!GdiplusRunning())
-    return GdiplusNotInitialized;
-  if (!Known(State().graphics, graphics) || !Known(State().pens, pen))
-    return InvalidParameter;
-  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height)) {
-    return InvalidParameter;
-  }
-  const RectangleOutline outline(x, y, width, height);
-  if (outline.Blocks().empty())
-    return Ok;
-  return graphics->dc->surface->BlendBlocks(pen->color, outline.Blocks()) ? Ok : GenericError;
+                         REAL height) noexcept {
+  return Reporting([&] {
+    if (!GdiplusRunning())
+      return GdiplusNotInitialized;
+    if (!Known(State().graphics, graphics) || !Known(State().pens, pen))
+      return InvalidParameter;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height)) {
+      return InvalidParameter;
+    }
+    const RectangleOutline outline(x, y, width, height);
+    if (outline.Blocks().empty())
+      return Ok;
+    return graphics->dc->surface->BlendBlocks(pen->color, outline.Blocks()) ? Ok : GenericError;
+  });
 }
 
 void* GdipAlloc(std::size_t size) {

@@ -3,7 +3,8 @@
 // The flat drawing API: start-up and shut-down, graphics objects over a
 // device context, pens, rectangle outlines and the library's allocator.
 // Every call made while the library is not running fails with
-// GdiplusNotInitialized. Free of X types.
+// GdiplusNotInitialized. No call throws: a failure underneath, the surface's
+// or the storage's, comes back as the call's status. Free of X types.
 
 #include <cstddef>
 #include <cstdint>
@@ -83,23 +84,24 @@ struct GpPen;
 // objects and pens still alive, whose handles are dead from then on.
 // `output` may be null unless the background thread is suppressed.
 Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input,
-                      GdiplusStartupOutput* output);
+                      GdiplusStartupOutput* output) noexcept;
 void GdiplusShutdown(ULONG_PTR token);
 
 // The graphics object keeps its own hold on `dc`; the caller may release it.
-Status GdipCreateFromHDC(HDC dc, GpGraphics** graphics);
-Status GdipDeleteGraphics(GpGraphics* graphics);
+Status GdipCreateFromHDC(HDC dc, GpGraphics** graphics) noexcept;
+Status GdipDeleteGraphics(GpGraphics* graphics) noexcept;
 
 // Every width draws one pixel wide; the width and unit are kept as given.
-Status GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen);
-Status GdipSetPenColor(GpPen* pen, ARGB color);
-Status GdipGetPenColor(GpPen* pen, ARGB* color);
-Status GdipGetPenWidth(GpPen* pen, REAL* width);
-Status GdipDeletePen(GpPen* pen);
+Status GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen) noexcept;
+Status GdipSetPenColor(GpPen* pen, ARGB color) noexcept;
+Status GdipGetPenColor(GpPen* pen, ARGB* color) noexcept;
+Status GdipGetPenWidth(GpPen* pen, REAL* width) noexcept;
+Status GdipDeletePen(GpPen* pen) noexcept;
 
 // The outline of (x, y, width, height), blended source-over; see
 // RectangleOutline for which pixels it covers.
-Status GdipDrawRectangle(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height);
+Status GdipDrawRectangle(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width,
+                         REAL height) noexcept;
 
 // Storage for the wrapper objects. Null while the library is not running or
 // when memory runs out. GdipFree takes null, and takes blocks back even after

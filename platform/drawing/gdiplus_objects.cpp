@@ -45,21 +45,21 @@ TGPPen::~TGPPen() {
   GdipDeletePen(native_);
 }
 
-Status TGPPen::SetColor(ARGB color) {
+Status TGPPen::SetColor(ARGB color) noexcept {
   return Keep(GdipSetPenColor(native_, color));
 }
 
-Status TGPPen::GetColor(ARGB* color) const {
+Status TGPPen::GetColor(ARGB* color) const noexcept {
   return Keep(GdipGetPenColor(native_, color));
 }
 
-REAL TGPPen::GetWidth() const {
+REAL TGPPen::GetWidth() const noexcept {
   REAL width = 0;
   Keep(GdipGetPenWidth(native_, &width));
   return width;
 }
 
-Status TGPPen::Keep(Status status) const {
+Status TGPPen::Keep(Status status) const noexcept {
   if (status != Ok)
     last_status_ = status;
   return status;
@@ -74,12 +74,13 @@ TGPGraphics::~TGPGraphics() {
   GdipDeleteGraphics(native_);
 }
 
-Status TGPGraphics::DrawRectangle(const TGPPen* pen, REAL x, REAL y, REAL width, REAL height) {
+Status TGPGraphics::DrawRectangle(const TGPPen* pen, REAL x, REAL y, REAL width,
+                                  REAL height) noexcept {
   GpPen* native_pen = pen == nullptr ? nullptr : pen->native_;
   return Keep(GdipDrawRectangle(native_, native_pen, x, y, width, height));
 }
 
-Status TGPGraphics::Keep(Status status) {
+Status TGPGraphics::Keep(Status status) noexcept {
   if (status != Ok)
     last_status_ = status;
   return status;

@@ -2,7 +2,8 @@
 
 // Wrapper classes over the flat drawing API. Each object keeps the status of
 // its creation, replaced by that of any later call that fails; a call that
-// succeeds leaves it, and destroying the object does not touch it. An object
+// succeeds leaves it, and destroying the object does not touch it. Like the
+// flat calls, no method throws: every failure is a status. An object
 // whose native handle could not be made still exists, and every call on it
 // fails the same quiet way. Free of X types.
 
@@ -45,16 +46,16 @@ class TGPPen : public TGdiplusBase {
   explicit TGPPen(ARGB color, REAL width = 1.0f);
   ~TGPPen() override;
 
-  Status SetColor(ARGB color);
-  Status GetColor(ARGB* color) const;
+  Status SetColor(ARGB color) noexcept;
+  Status GetColor(ARGB* color) const noexcept;
   // The width it was made with; 0 when it has no native pen.
-  REAL GetWidth() const;
-  Status GetLastStatus() const { return last_status_; }
+  REAL GetWidth() const noexcept;
+  Status GetLastStatus() const noexcept { return last_status_; }
 
  private:
   friend class TGPGraphics;
 
-  Status Keep(Status status) const;
+  Status Keep(Status status) const noexcept;
 
   GpPen* native_ = nullptr;
   mutable Status last_status_;
@@ -65,11 +66,11 @@ class TGPGraphics : public TGdiplusBase {
   explicit TGPGraphics(HDC dc);
   ~TGPGraphics() override;
 
-  Status DrawRectangle(const TGPPen* pen, REAL x, REAL y, REAL width, REAL height);
-  Status GetLastStatus() const { return last_status_; }
+  Status DrawRectangle(const TGPPen* pen, REAL x, REAL y, REAL width, REAL height) noexcept;
+  Status GetLastStatus() const noexcept { return last_status_; }
 
  private:
-  Status Keep(Status status);
+  Status Keep(Status status) noexcept;
 
   GpGraphics* native_ = nullptr;
   Status last_status_;

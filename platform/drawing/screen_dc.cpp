@@ -20,7 +20,10 @@ std::unordered_map<HDC, std::shared_ptr<ScreenDC>>& HandedOut() {
 HDC GetDC(HWND window) {
   if (window != nullptr)
     return nullptr;
-  std::unique_ptr<DrawingSurface> surface = CreateScreenSurface();
+  return CreateSurfaceDC(CreateScreenSurface());
+}
+
+HDC CreateSurfaceDC(std::unique_ptr<DrawingSurface> surface) {
   if (!surface)
     return nullptr;
   auto dc = std::make_shared<ScreenDC>(std::move(surface));

@@ -2,7 +2,11 @@
 
 // Device contexts: what the drawing API draws on. Free of X types.
 
+#include <memory>
+
 namespace platform {
+
+class DrawingSurface;
 
 struct ScreenDC;
 using HDC = ScreenDC*;
@@ -24,5 +28,9 @@ HDC GetDC(HWND window);
 // a device context that GetDC did not hand out. A graphics object made over
 // the device context keeps it alive for itself.
 int ReleaseDC(HWND window, HDC dc);
+
+// A device context drawing onto `surface`, handed out and released as GetDC's
+// are; GetDC(nullptr) is one over the screen's surface. nullptr for no surface.
+HDC CreateSurfaceDC(std::unique_ptr<DrawingSurface> surface);
 
 }  // namespace platform

@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <new>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "app/free_and_nil.h"
 #include "app/graphics_library.h"
 #include "app/screen_drawing.h"
+#include "platform/drawing/drawing_surface.h"
 #include "platform/drawing/gdiplus_api.h"
 #include "platform/drawing/gdiplus_objects.h"
+#include "platform/drawing/screen_dc.h"
 
 namespace platform {
 namespace {
@@ -190,6 +195,90 @@ TEST_F(StartedLibrary, WrapperStorageComesFromTheLibrary) {
   GdipFree(nullptr);
   EXPECT_EQ(GdipAllocatedBlocks(), before);
 }
+
+// A surface that fails each draw its own way, counting the draws it is asked
+// for.
+class FailingSurface : public DrawingSurface {
+ public:
+  explicit FailingSurface(std::function<bool()> draw, int* draws)
+      : draw_(std::move(draw)), draws_(draws) {}
+  bool BlendBlocks(std::uint32_t, std::span<const PixelRect>) override {
+    ++*draws_;
+    return draw_();
+  }
+
+ private:
+  std::function<bool()> draw_;
+  int* draws_;
+};
+
+struct FailingDrawCase {
+  const char* name;
+  std::function<bool()> draw;
+  Status expected;
+};
+
+void PrintTo(const FailingDrawCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FailingDrawTest : public StartedLibrary, public testing::WithParamInterface<FailingDrawCase> {
+ protected:
+  void SetUp() override {
+    StartedLibrary::SetUp();
+    dc_ = CreateSurfaceDC(std::make_unique<FailingSurface>(GetParam().draw, &draws_));
+    ASSERT_NE(dc_, nullptr);
+  }
+  void TearDown() override {
+    ReleaseDC(nullptr, dc_);
+    StartedLibrary::TearDown();
+  }
+
+  HDC dc_ = nullptr;
+  int draws_ = 0;
+};
+
+// Whatever goes wrong in the surface, the caller gets a status back and its
+// own next step runs; the graphics object keeps drawing afterwards.
+TEST_P(FailingDrawTest, FlatCallReturnsTheFailureAsItsStatus) {
+  GpGraphics* graphics = nullptr;
+  GpPen* pen = nullptr;
+  ASSERT_EQ(GdipCreateFromHDC(dc_, &graphics), Ok);
+  ASSERT_EQ(GdipCreatePen1(0xFF000000, 1, UnitWorld, &pen), Ok);
+  Status status = Ok;
+  EXPECT_NO_THROW(status = GdipDrawRectangle(graphics, pen, 10, 10, 20, 20));
+  EXPECT_EQ(status, GetParam().expected);
+  EXPECT_NO_THROW(status = GdipDrawRectangle(graphics, pen, 10, 10, 20, 20));
+  EXPECT_EQ(status, GetParam().expected);
+  EXPECT_EQ(draws_, 2);
+  EXPECT_EQ(GdipSetPenColor(pen, 0x80000000), Ok);
+  EXPECT_EQ(GdipDeletePen(pen), Ok);
+  EXPECT_EQ(GdipDeleteGraphics(graphics), Ok);
+}
+
+TEST_P(FailingDrawTest, WrapperReturnsAndKeepsTheFailure) {
+  TGPGraphics graphics(dc_);
+  TGPPen pen(0xFF000000);
+  ASSERT_EQ(graphics.GetLastStatus(), Ok);
+  Status status = Ok;
+  EXPECT_NO_THROW(status = graphics.DrawRectangle(&pen, 10, 10, 20, 20));
+  EXPECT_EQ(status, GetParam().expected);
+  EXPECT_EQ(graphics.GetLastStatus(), GetParam().expected);
+  EXPECT_EQ(pen.GetLastStatus(), Ok);
+  EXPECT_EQ(pen.SetColor(0x80000000), Ok);
+  EXPECT_EQ(draws_, 1);
+}
+
+const FailingDrawCase kFailingDrawCases[] = {
+    {"DrawsNothing", [] { return false; }, GenericError},
+    {"ThrowsAnError", []() -> bool { throw std::runtime_error("the screen went away"); },
+     GenericError},
+    {"RunsOutOfMemory", []() -> bool { throw std::bad_alloc(); }, OutOfMemory},
+    {"ThrowsSomethingElse", []() -> bool { throw 42; }, GenericError},
+};
+
+INSTANTIATE_TEST_SUITE_P(Surfaces, FailingDrawTest, testing::ValuesIn(kFailingDrawCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GdiplusStorageTest, NoWrapperCanBeMadeWhileTheLibraryIsStopped) {
   EXPECT_THROW(delete new TGPPen(0xFF000000), std::bad_alloc);
