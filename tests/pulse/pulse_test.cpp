@@ -274,7 +274,7 @@ TEST_F(PulseTest, InterleavedPairsDrawEachRectangleWithItsOwnAlpha) {
   PulseTick(pair2, host);  // pair 2's second step
   ASSERT_EQ(host.draws.size(), 3u);
   EXPECT_EQ(host.draws[0].color, 0xBF000000u);
-  EXPECT_EQ(host.draws[0].x, 545 + 32 - 18.5f + 19);
+  EXPECT_EQ(host.draws[0].x, 577.5f);
   EXPECT_EQ(host.draws[1].color, 0x6A000000u);
   EXPECT_EQ(host.draws[1].x, 651.0f);
   EXPECT_EQ(host.draws[2].color, 0x94000000u);
@@ -313,8 +313,8 @@ TEST_F(PulseTest, WindowMovedBetweenTicksMovesTheRectangle) {
   host.window = {600, 300};
   PulseTick(pair1, host);
   ASSERT_EQ(host.draws.size(), 2u);
-  EXPECT_EQ(host.draws[1].x, 600 + 112 - 21.5f + 19);
-  EXPECT_EQ(host.draws[1].y, 300 + 32 - 9.0f + 29);
+  EXPECT_EQ(host.draws[1].x, 709.5f);
+  EXPECT_EQ(host.draws[1].y, 352.0f);
 }
 
 TEST_F(PulseTest, FailedTimerStartLeavesFlagSetAndEnabledReadingTrue) {
