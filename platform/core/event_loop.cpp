@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -86,6 +87,39 @@ void EventLoop::StopTimer(TimerId id) {
   timers_.erase(id);
 }
 
+LoopDeadline EventLoop::After(Clock::duration delay, Callback callback) {
+  return Schedule(delay, Clock::duration::zero(), std::move(callback));
+}
+
+LoopDeadline EventLoop::Every(Clock::duration period, Callback callback) {
+  if (period <= Clock::duration::zero())
+    throw std::invalid_argument("deadline period must be positive");
+  return Schedule(period, period, std::move(callback));
+}
+
+LoopDeadline EventLoop::Schedule(Clock::duration delay, Clock::duration period, Callback callback) {
+  const DeadlineId id = ++last_deadline_id_;
+  const Clock::time_point due = Clock::now() + delay;
+  deadlines_.emplace(id, Deadline{due, period, std::make_shared<Callback>(std::move(callback))});
+  schedule_.emplace(due, id);
+  return LoopDeadline(*this, id);
+}
+
+void EventLoop::CancelDeadline(DeadlineId id) {
+  const auto it = deadlines_.find(id);
+  if (it == deadlines_.end())
+    return;
+  schedule_.erase({it->second.due, id});
+  deadlines_.erase(it);
+}
+
+std::optional<EventLoop::Clock::time_point> EventLoop::DeadlineDue(DeadlineId id) const {
+  const auto it = deadlines_.find(id);
+  if (it == deadlines_.end())
+    return std::nullopt;
+  return it->second.due;
+}
+
 std::optional<std::chrono::nanoseconds> EventLoop::TimeToNextExpiry(TimerId id) const {
   const auto it = timers_.find(id);
   itimerspec schedule{};
@@ -97,7 +131,7 @@ std::optional<std::chrono::nanoseconds> EventLoop::TimeToNextExpiry(TimerId id) 
 
 bool EventLoop::DispatchOne() {
   started_ = true;
-  return DispatchSource() || DispatchDeferred() || DispatchTimer();
+  return DispatchSource() || DispatchDeferred() || DispatchTimed();
 }
 
 void EventLoop::ProcessPending() {
@@ -136,6 +170,13 @@ bool EventLoop::DispatchDeferred() {
   return true;
 }
 
+// Timers and deadlines take turns, so that neither kind starves the other.
+bool EventLoop::DispatchTimed() {
+  if (deadline_fired_last_)
+    return DispatchTimer() || DispatchDeadline();
+  return DispatchDeadline() || DispatchTimer();
+}
+
 // Takes the timers round-robin, starting after the one that fired last, so a
 // busy timer cannot starve the others.
 bool EventLoop::DispatchTimer() {
@@ -146,6 +187,7 @@ bool EventLoop::DispatchTimer() {
     if (!it->second->Expired())
       continue;
     last_fired_ = it->first;
+    deadline_fired_last_ = false;
     const std::shared_ptr<TimerCallback> callback = it->second->callback;
     Invoke(*callback);
     return true;
@@ -153,9 +195,45 @@ bool EventLoop::DispatchTimer() {
   return false;
 }
 
+// The earliest due deadline fires. A repeating one moves on to its first
+// expiry after now, keeping its phase: those it missed run no callback.
+bool EventLoop::DispatchDeadline() {
+  if (!DeadlineWaiting())
+    return false;
+  const auto [due, id] = *schedule_.begin();
+  schedule_.erase(schedule_.begin());
+  const auto it = deadlines_.find(id);
+  const std::shared_ptr<Callback> callback = it->second.callback;
+  const Clock::duration period = it->second.period;
+  if (period == Clock::duration::zero()) {
+    deadlines_.erase(it);
+  } else {
+    const auto missed = (Clock::now() - due) / period;
+    it->second.due = due + (missed + 1) * period;
+    schedule_.emplace(it->second.due, id);
+  }
+  deadline_fired_last_ = true;
+  Invoke(*callback);
+  return true;
+}
+
+bool EventLoop::DeadlineWaiting() const {
+  return !schedule_.empty() && schedule_.begin()->first <= Clock::now();
+}
+
+// Until the next deadline, rounded up so that poll() returns with it due;
+// no limit without one.
+int EventLoop::PollTimeout() const {
+  if (schedule_.empty())
+    return -1;
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(schedule_.begin()->first - Clock::now());
+  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX));
+}
+
 void EventLoop::WaitForMessage() {
   started_ = true;
-  if (!deferred_.empty())
+  if (!deferred_.empty() || DeadlineWaiting())
     return;
   std::vector<pollfd> fds;
   fds.reserve(sources_.size() + timers_.size());
@@ -166,7 +244,7 @@ void EventLoop::WaitForMessage() {
   }
   for (const auto& [id, timer] : timers_)
     fds.push_back({timer->fd, POLLIN, 0});
-  poll(fds.data(), fds.size(), -1);
+  poll(fds.data(), fds.size(), PollTimeout());
   ++wake_ups_;
 }
 

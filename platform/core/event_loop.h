@@ -1,7 +1,7 @@
 #pragma once
 
-// The message loop's engine: event sources, timers, deferred calls, the idle
-// step and the quit request. It knows no window system.
+// The message loop's engine: event sources, timers, deadlines, deferred
+// calls, the idle step and the quit request. It knows no window system.
 
 #include <chrono>
 #include <cstdint>
@@ -11,7 +11,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
+
+#include "platform/core/loop_deadline.h"
 
 namespace platform {
 
@@ -19,15 +23,18 @@ class EventSource;
 
 // Every handler, callback and idle step runs wrapped: an exception escaping it
 // goes to the exception handler and the loop goes on. Sources and timers may
-// be added, removed or stopped from inside any handler; a timer stopped inside
-// a callback (its own or another's) does not fire afterwards.
+// be added, removed or stopped from inside any handler; a timer stopped or a
+// deadline cancelled inside a callback (its own or another's) does not fire
+// afterwards.
 class EventLoop {
  public:
+  using Clock = std::chrono::steady_clock;
   using Callback = std::function<void()>;
   using TimerCallback = Callback;
   using ExceptionHandler = std::function<void(std::exception_ptr error)>;
   using TimerId = std::uint64_t;
   using DeferredId = std::uint64_t;
+  using DeadlineId = std::uint64_t;
 
   static EventLoop& Instance();
 
@@ -38,9 +45,17 @@ class EventLoop {
   // A periodic timer on the monotonic clock, first expiry one interval from
   // now; expiries that pile up while the program is busy run `callback` once.
   // Throws EOutOfResources("Not enough timers available") when the system
-  // cannot give one.
+  // cannot give one. Held through a PlatformTimer, by TTimer alone.
   TimerId StartTimer(std::chrono::milliseconds interval, TimerCallback callback);
   void StopTimer(TimerId id);
+
+  // Deadlines the loop keeps itself on Clock, with no descriptor: they cannot
+  // fail. After runs `callback` once, `delay` from now; Every runs it each
+  // `period` (which must be positive), first one period from now, and runs it
+  // once for expiries that pile up while the program is busy. Each lasts as
+  // long as the handle it returns.
+  [[nodiscard]] LoopDeadline After(Clock::duration delay, Callback callback);
+  [[nodiscard]] LoopDeadline Every(Clock::duration period, Callback callback);
 
   // Runs `action` once the handler running now has returned, after the
   // events already waiting at a source and before any timer.
@@ -48,12 +63,14 @@ class EventLoop {
   void CancelDeferred(DeferredId id);
 
   // Dispatches one waiting message (source events, then deferred calls, then
-  // timers) without waiting. Returns false when none was waiting.
+  // timers and due deadlines by turns) without waiting. Returns false when
+  // none was waiting.
   bool DispatchOne();
   // Dispatches everything waiting, including what arrives meanwhile; never
   // waits and never runs the idle step.
   void ProcessPending();
-  // Sleeps in poll() until a source has input or a timer expires.
+  // Sleeps in poll() until a source has input, a timer expires or a deadline
+  // is due; returns at once when something is waiting already.
   void WaitForMessage();
 
   // Runs until a quit is requested: dispatches while messages wait, runs
@@ -87,9 +104,18 @@ class EventLoop {
   std::uint64_t WakeUps() const { return wake_ups_; }
   std::optional<std::chrono::nanoseconds> TimeToNextExpiry(TimerId id) const;
   std::size_t TimerCount() const { return timers_.size(); }
+  std::size_t DeadlineCount() const { return deadlines_.size(); }
 
  private:
+  friend class LoopDeadline;
   struct Timer;
+  struct Deadline {
+    Clock::time_point due;
+    Clock::duration period;  // zero for a one-shot deadline
+    // Shared so that a callback stays alive while it runs, even when its
+    // deadline is cancelled from inside it.
+    std::shared_ptr<Callback> callback;
+  };
   struct Deferred {
     DeferredId id;
     Callback action;
@@ -99,7 +125,14 @@ class EventLoop {
   ~EventLoop();
   bool DispatchSource();
   bool DispatchDeferred();
+  bool DispatchTimed();
   bool DispatchTimer();
+  bool DispatchDeadline();
+  LoopDeadline Schedule(Clock::duration delay, Clock::duration period, Callback callback);
+  void CancelDeadline(DeadlineId id);
+  std::optional<Clock::time_point> DeadlineDue(DeadlineId id) const;
+  bool DeadlineWaiting() const;
+  int PollTimeout() const;
   void Report(std::exception_ptr error);
 
   bool quit_requested_ = false;
@@ -110,6 +143,11 @@ class EventLoop {
   std::map<TimerId, std::unique_ptr<Timer>> timers_;
   TimerId last_timer_id_ = 0;
   TimerId last_fired_ = 0;
+  std::map<DeadlineId, Deadline> deadlines_;
+  // Ordered by when they are due: the first is the next to fire.
+  std::set<std::pair<Clock::time_point, DeadlineId>> schedule_;
+  DeadlineId last_deadline_id_ = 0;
+  bool deadline_fired_last_ = false;
   ExceptionHandler exception_handler_;
   std::uint64_t wake_ups_ = 0;
 };

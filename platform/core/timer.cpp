@@ -2,15 +2,11 @@
 
 #include <chrono>
 
-#include "platform/core/event_loop.h"
-
 namespace platform {
 
 TTimer::TTimer(TComponent* owner) : TComponent(owner) {}
 
-TTimer::~TTimer() {
-  StopPlatformTimer();
-}
+TTimer::~TTimer() = default;
 
 void TTimer::SetEnabled(bool enabled) {
   if (enabled == enabled_)
@@ -37,20 +33,10 @@ void TTimer::Loaded() {
 }
 
 void TTimer::UpdateTimer() {
-  StopPlatformTimer();
+  timer_.Stop();
   if (!enabled_ || interval_ms_ == 0 || !OnTimer || Loading())
     return;
-  timer_id_ =
-      EventLoop::Instance().StartTimer(std::chrono::milliseconds(interval_ms_), [this] { Tick(); });
-  running_ = true;
-}
-
-void TTimer::StopPlatformTimer() {
-  if (!running_)
-    return;
-  EventLoop::Instance().StopTimer(timer_id_);
-  timer_id_ = 0;
-  running_ = false;
+  timer_ = PlatformTimer(std::chrono::milliseconds(interval_ms_), [this] { Tick(); });
 }
 
 // A copy runs, so a handler may reassign OnTimer or destroy this timer.

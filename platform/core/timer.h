@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/core/component.h"
+#include "platform/core/platform_timer.h"
 
 namespace platform {
 
@@ -36,18 +37,16 @@ class TTimer : public TComponent {
   void Loaded() override;
 
   // Whether a platform timer is ticking now, and which (0 for none).
-  bool Running() const { return running_; }
-  std::uint64_t PlatformTimerId() const { return timer_id_; }
+  bool Running() const { return timer_.Running(); }
+  std::uint64_t PlatformTimerId() const { return timer_.Id(); }
 
  private:
   void UpdateTimer();
-  void StopPlatformTimer();
   void Tick();
 
   bool enabled_ = true;
   unsigned interval_ms_ = 1000;
-  std::uint64_t timer_id_ = 0;
-  bool running_ = false;
+  PlatformTimer timer_;
 };
 
 }  // namespace platform

@@ -53,17 +53,18 @@ class LoopTest : public ::testing::Test {
     Loop().ClearQuit();
     Loop().SetExceptionHandler(nullptr);
     EXPECT_EQ(Loop().TimerCount(), 0u) << "a timer outlived the test";
+    EXPECT_EQ(Loop().DeadlineCount(), 0u) << "a deadline outlived the test";
   }
 
   platform::EventLoop& Loop() { return platform::EventLoop::Instance(); }
 
   // Dispatches (sleeping in between) until `done` holds; false when it still
-  // does not after `limit`.
+  // does not after `limit`. The limit is a deadline of the loop's, so this
+  // opens no descriptor.
   bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
     bool expired = false;
-    const auto guard = Loop().StartTimer(limit, [&] { expired = true; });
+    const platform::LoopDeadline guard = Loop().After(limit, [&] { expired = true; });
     Loop().RunModal([&] { return done() || expired; });
-    Loop().StopTimer(guard);
     return done();
   }
 

@@ -2,17 +2,13 @@
 
 #include "platform/core/timer.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
 
 #include "platform/core/exceptions.h"
+#include "tests/platform/core/descriptor_limit.h"
 #include "tests/platform/core/loop_fixture.h"
 
 namespace coretest {
@@ -177,13 +173,6 @@ TEST_F(TimerTest, ADefaultTimerIsEnabledWithOneSecondAndWaitsForItsHandler) {
   EXPECT_TRUE(timer.Running());
 }
 
-// The lowest descriptor number that is free now: the next one open() gives.
-int LowestFreeDescriptor() {
-  const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  close(fd);
-  return fd;
-}
-
 TEST_F(TimerTest, FailedStartThrowsAndStillReadsEnabled) {
   int ticks = 0;
   auto timer = CountingTimer(128, &ticks);
@@ -192,18 +181,16 @@ TEST_F(TimerTest, FailedStartThrowsAndStillReadsEnabled) {
   // call, and the lowered limit would refuse it.
   timer->SetEnabled(true);
   timer->SetEnabled(false);
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  rlimit lowered = saved;
-  lowered.rlim_cur = static_cast<rlim_t>(LowestFreeDescriptor());
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
   std::exception_ptr error;
-  try {
-    timer->SetEnabled(true);
-  } catch (...) {
-    error = std::current_exception();
+  {
+    const NoFreeDescriptors limit;
+    ASSERT_TRUE(limit.Applied());
+    try {
+      timer->SetEnabled(true);
+    } catch (...) {
+      error = std::current_exception();
+    }
   }
-  setrlimit(RLIMIT_NOFILE, &saved);
   ASSERT_TRUE(error);
   EXPECT_THROW(std::rethrow_exception(error), platform::EOutOfResources);
   try {
