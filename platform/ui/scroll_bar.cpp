@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/core/event_loop.h"
-#include "platform/core/exceptions.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/color.h"
 
@@ -137,7 +136,7 @@ bool TControlScrollBar::MouseDown(TPoint point) {
     Click(part);
     held_part_ = part;
     held_point_ = point;
-    StartRepeat(kRepeatDelay);
+    repeat_ = EventLoop::Instance().After(kRepeatDelay, [this] { Repeat(); });
   }
   return true;
 }
@@ -156,29 +155,16 @@ void TControlScrollBar::MouseUp() {
   StopRepeat();
 }
 
-void TControlScrollBar::StartRepeat(std::chrono::milliseconds after) {
-  StopRepeat();
-  try {
-    repeat_timer_ = EventLoop::Instance().StartTimer(after, [this] { Repeat(); });
-  } catch (const EOutOfResources&) {
-    // Without a timer the press still scrolled once; it just does not repeat.
-  }
-}
-
 void TControlScrollBar::StopRepeat() {
-  if (repeat_timer_ != 0)
-    EventLoop::Instance().StopTimer(repeat_timer_);
-  repeat_timer_ = 0;
-  repeating_ = false;
+  repeat_.Cancel();
 }
 
 // A page click repeats until the thumb reaches the pointer; an arrow until
 // the end. Moving off the part pauses it, as moving back resumes it.
 void TControlScrollBar::Repeat() {
-  if (!repeating_) {
-    StartRepeat(kRepeatInterval);
-    repeating_ = true;
-  }
+  // The delay's one-shot deadline has gone once it fires: the rate takes over.
+  if (!repeat_.Pending())
+    repeat_ = EventLoop::Instance().Every(kRepeatInterval, [this] { Repeat(); });
   if (HitTest(held_point_) == held_part_)
     Click(held_part_);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/core/geometry.h"
+#include "platform/core/loop_deadline.h"
 
 namespace platform {
 
@@ -80,7 +81,6 @@ class TControlScrollBar {
   // A rectangle from `from` to `to` along the bar, full thickness across it.
   TRect Span(int from, int to) const;
   void PaintArrow(TCanvas& canvas, ScrollBarPart part) const;
-  void StartRepeat(std::chrono::milliseconds after);
   void StopRepeat();
   void Repeat();
   int Along(TPoint point) const;
@@ -95,8 +95,8 @@ class TControlScrollBar {
   std::function<void(int)> on_scroll_;
   ScrollBarPart held_part_ = ScrollBarPart::Nowhere;
   TPoint held_point_{};
-  std::uint64_t repeat_timer_ = 0;
-  bool repeating_ = false;
+  // Pending while a held part repeats: the delay's, then the rate's.
+  LoopDeadline repeat_;
   bool dragging_ = false;
   int grab_offset_ = 0;  // from the thumb's leading edge to the pointer
 };

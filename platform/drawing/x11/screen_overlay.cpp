@@ -115,18 +115,14 @@ void ScreenOverlay::EraseNow() {
 // period; only once none has, the pulse has ended.
 void ScreenOverlay::Erase() {
   window_->Erase();
-  StopWithdraw();
-  withdraw_timer_ = EventLoop::Instance().StartTimer(kPulseEnded, [this] {
-    StopWithdraw();
+  withdraw_ = EventLoop::Instance().After(kPulseEnded, [this] {
     window_->Withdraw();
     XFlush(display_);
   });
 }
 
 void ScreenOverlay::StopWithdraw() {
-  if (withdraw_timer_)
-    EventLoop::Instance().StopTimer(*withdraw_timer_);
-  withdraw_timer_.reset();
+  withdraw_.Cancel();
 }
 
 // The overlay stays mapped for as long as a compositing manager runs, with

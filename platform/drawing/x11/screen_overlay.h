@@ -13,6 +13,7 @@
 #include <span>
 
 #include "platform/core/event_loop.h"
+#include "platform/core/loop_deadline.h"
 #include "platform/core/repaint_notice.h"
 #include "platform/drawing/rectangle_outline.h"
 #include "platform/drawing/x11/compositor_watch.h"
@@ -46,6 +47,10 @@ class ScreenOverlay {
   // The window has repainted: the outlines on the overlay go.
   void WindowRepainted();
 
+  // How long after an erase with no outline since the pulse counts as ended
+  // and the window shows nothing of the screen.
+  static constexpr std::chrono::milliseconds kPulseEnded{400};
+
  private:
   CompositorWatch& Watch();
   void WatchSoon();
@@ -62,9 +67,9 @@ class ScreenOverlay {
   bool window_unavailable_ = false;
   // Set while the erase that follows a repaint is due.
   std::optional<EventLoop::DeferredId> erase_call_;
-  // Set from an erase until the shape goes empty, unless a draw comes first.
-  std::optional<EventLoop::TimerId> withdraw_timer_;
-  static constexpr std::chrono::milliseconds kPulseEnded{400};
+  // Pending from an erase until the shape goes empty, unless a draw comes
+  // first. A deadline of the loop's: a tick opens no descriptor.
+  LoopDeadline withdraw_;
   std::optional<EventLoop::DeferredId> watch_call_;
   RepaintNotice::Id repaint_listener_;
   // Last, so that it goes first: its notices call back into the rest.
