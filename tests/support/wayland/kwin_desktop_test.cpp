@@ -98,10 +98,14 @@ TEST_F(KWinDesktopTest, MovedPointerEntersTheWindowBelowIt) {
   EXPECT_EQ(window_y, 20);
 }
 
-// The compositor shows no pointer of its own in the pictures.
+// The compositor shows no pointer of its own in the pictures. The picture is
+// judged only once a window mapped after the pointer arrived (MovePointer
+// returns then) is seen: a frame with the pointer over the white window has
+// been drawn by then.
 TEST_F(KWinDesktopTest, CaptureLeavesThePointerOut) {
   ShowWindow(300, 200, 60, 60, 0xFFFFFF);
   desktop_->MovePointer(330, 230);
+  ShowWindow(10, 10, 20, 20, 0x336699);
   const Image image = desktop_->Capture(300, 200, 60, 60);
   for (std::uint32_t pixel : image.pixels)
     ASSERT_EQ(pixel, 0xFFFFFFu);
