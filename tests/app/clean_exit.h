@@ -5,13 +5,14 @@
 #include <chrono>
 
 #include "tests/app/app_session.h"
+#include "tests/support/child_process.h"
 
 namespace e2e {
 
 // Closes the window as the user would and checks that the program ends as a
 // well-behaved one does: promptly, with status 0 and nothing on stderr.
 inline testing::AssertionResult ClosesCleanly(
-    AppSession& app, std::chrono::milliseconds bound = std::chrono::seconds(5)) {
+    AppSession& app, std::chrono::milliseconds bound = testsupport::kExitBound) {
   app.Close();
   const auto status = app.Program().Wait(bound);
   if (!status)

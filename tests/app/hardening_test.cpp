@@ -74,7 +74,7 @@ TEST(Hardening, WindowDestroyedUnderItEndsTheProgramCleanly) {
   std::this_thread::sleep_for(200ms);
   XDestroyWindow(app.Connection(), app.Client());
   XSync(app.Connection(), False);
-  const auto status = app.Program().Wait(10s);
+  const auto status = app.Program().Wait(testsupport::kExitBound);
   ASSERT_TRUE(status.has_value()) << "the program did not end";
   EXPECT_TRUE(status->exited);
   EXPECT_EQ(status->code, 0);
@@ -109,7 +109,7 @@ TEST_P(ScreenDepthTest, ShowsTheWindowOrSaysWhyNot) {
     ASSERT_TRUE(window.has_value());
     testsupport::SendDeleteWindow(display, *window);
   }
-  const auto status = program.Wait(15s);
+  const auto status = program.Wait(testsupport::kExitBound);
   ASSERT_TRUE(status.has_value()) << "the program did not end";
   EXPECT_TRUE(status->exited);
   EXPECT_EQ(status->code, c.shows ? 0 : 1);

@@ -53,7 +53,7 @@ TEST_P(NoDisplayTest, SaysWhichDisplayAndExitsWithStatusOne) {
     unset.push_back("DISPLAY");
   }
   ChildProcess program({e2e::ProgramPath()}, environment, unset);
-  const auto status = program.Wait(10s);
+  const auto status = program.Wait(testsupport::kExitBound);
   ASSERT_TRUE(status) << "the program did not exit";
   EXPECT_TRUE(status->exited) << "signal " << status->code;
   EXPECT_EQ(status->code, 1);
@@ -76,7 +76,7 @@ TEST(NoDisplay, AScreenTheServerDoesNotHave) {
   testsupport::XSession server({.window_manager = false});
   const std::string display = server.DisplayName() + ".7";
   ChildProcess program({e2e::ProgramPath()}, {{"DISPLAY", display}});
-  const auto status = program.Wait(10s);
+  const auto status = program.Wait(testsupport::kExitBound);
   ASSERT_TRUE(status) << "the program did not exit";
   EXPECT_TRUE(status->exited) << "signal " << status->code;
   EXPECT_EQ(status->code, 1);
@@ -104,7 +104,7 @@ TEST_P(ServerLossTest, EndsAtOnceWithOneLineAndStatusOne) {
 
   app.X().KillServer();
   // Generous: the program only has to notice that its connection is gone.
-  const auto status = app.Program().Wait(3s);
+  const auto status = app.Program().Wait(testsupport::kExitBound);
   ASSERT_TRUE(status) << "the program outlived its X server";
   EXPECT_TRUE(status->exited) << "signal " << status->code;
   EXPECT_FALSE(status->core_dumped);

@@ -49,7 +49,7 @@ std::string Check(const std::string& program, const std::string& wm_class) {
     return "its window has the class \"" + found + "\", not \"" + wm_class + "\"";
 
   testsupport::SendDeleteWindow(display, *window);
-  const auto status = child.Wait(5s);
+  const auto status = child.Wait(testsupport::kExitBound);
   if (!status)
     return "it did not exit once its window was closed";
   if (!status->exited || status->code != 0)

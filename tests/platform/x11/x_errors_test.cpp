@@ -80,7 +80,7 @@ TEST_F(XErrorsTest, LosingTheServerEndsTheProgramWithOneLine) {
       << probe.Stderr();
   platform::CloseXDisplay();  // the test's own would die with the server too
   session_.KillServer();
-  const auto status = probe.Wait(10s);
+  const auto status = probe.Wait(testsupport::kExitBound);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(status->exited);
   EXPECT_NE(status->code, 0);
@@ -109,7 +109,7 @@ TEST_P(NoDisplay, EndsWithTheNameAndStatusOne) {
     unset.emplace_back("DISPLAY");
   }
   testsupport::ChildProcess probe({CORE_PROBE}, environment, unset);
-  const auto status = probe.Wait(10s);
+  const auto status = probe.Wait(testsupport::kExitBound);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(status->exited);
   EXPECT_EQ(status->code, 1);

@@ -328,7 +328,7 @@ bool SwayDesktop::MoveWindowsOfClass(const std::string& wm_class, int x, int y) 
 
 bool SwayDesktop::RunCommand(const std::string& command) {
   ChildProcess swaymsg({"swaymsg", "-s", IpcSocket(), command});
-  const auto status = swaymsg.Wait(5s);
+  const auto status = swaymsg.Wait(kExitBound);
   if (!status || !status->exited || status->code != 0)
     Fail("swaymsg could not run \"" + command + "\": " + swaymsg.Stdout() + swaymsg.Stderr());
   return true;
