@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -5,19 +9,42 @@
 #include "app/unit1.h"
 #include "platform/application.h"
 
-int main() {
-  overlay::StartGraphics();
-  int status = 0;
+namespace {
+
+// A standard descriptor left closed would go to the next file opened, the X
+// connection among them, and whatever is written to it would corrupt that.
+void HoldStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) < 0)
+      return;
+  }
+}
+
+int RunForms() {
   try {
     platform::Application->Initialize();
     platform::Application->CreateForm(Form1);
     platform::Application->Run();
   } catch (const std::exception& error) {
-    // Only a form that cannot be built at all gets here; errors inside event
-    // handlers are the application's to show.
+    // Only a form that cannot be built or shown gets here; errors inside
+    // event handlers are the application's to show.
     std::fprintf(stderr, "hoverpulse: %s\n", error.what());
-    status = 1;
+    return 1;
   }
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  HoldStandardDescriptors();
+  // A write to a closed pipe or a lost X socket then fails with EPIPE, to be
+  // reported, rather than ending the program silently.
+  std::signal(SIGPIPE, SIG_IGN);
+  overlay::StartGraphics();
+  const int status = RunForms();
+  // The forms hold drawing objects, which must go while the library runs.
+  platform::Application->DestroyForms();
   overlay::StopGraphics();
   return status;
 }

@@ -89,9 +89,14 @@ void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
 }
 
 void TApplication::Run() {
-  if (main_form_ != nullptr) {
-    main_form_->Show();
-    EventLoop::Instance().Run([this] { Idle(); });
+  try {
+    if (main_form_ != nullptr) {
+      main_form_->Show();
+      EventLoop::Instance().Run([this] { Idle(); });
+    }
+  } catch (...) {
+    DestroyForms();
+    throw;
   }
   DestroyForms();
 }

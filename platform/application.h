@@ -41,7 +41,8 @@ class TApplication : public TComponent {
   void CreateForm(T*& reference);
 
   // Shows the main form and runs the message loop until it is closed, then
-  // destroys the forms.
+  // destroys the forms; also when showing or the loop throws, before the
+  // error goes on to the caller.
   void Run();
   // Dispatches everything waiting, with no idle step: no enter or leave
   // notice is raised inside it.

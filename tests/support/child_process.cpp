@@ -36,6 +36,25 @@ ExitStatus Decode(int status) {
   return ExitStatus{false, WTERMSIG(status), static_cast<bool>(WCOREDUMP(status))};
 }
 
+// In the child: the descriptor its standard error becomes.
+int OpenErrorStream(ErrorStream errors, const std::string& file) {
+  switch (errors) {
+    case ErrorStream::kClosed:
+      return kNoStream;
+    case ErrorStream::kBrokenPipe: {
+      int ends[2];
+      if (pipe(ends) != 0)
+        return -1;
+      close(ends[0]);
+      signal(SIGPIPE, SIG_DFL);
+      return ends[1];
+    }
+    case ErrorStream::kFile:
+      break;
+  }
+  return open(file.c_str(), O_WRONLY | O_TRUNC);
+}
+
 }  // namespace
 
 void ExecInChild(const std::vector<std::string>& argv, const Environment& set,
@@ -45,11 +64,14 @@ void ExecInChild(const std::vector<std::string>& argv, const Environment& set,
   for (const auto& [name, value] : set)
     setenv(name.c_str(), value.c_str(), 1);
   const int no_input = open("/dev/null", O_RDONLY);
-  if (output < 0 || errors < 0 || no_input < 0)
+  if (output < 0 || (errors < 0 && errors != kNoStream) || no_input < 0)
     _exit(127);
   dup2(no_input, STDIN_FILENO);
   dup2(output, STDOUT_FILENO);
-  dup2(errors, STDERR_FILENO);
+  if (errors == kNoStream)
+    close(STDERR_FILENO);
+  else
+    dup2(errors, STDERR_FILENO);
   std::vector<char*> args;
   for (const auto& arg : argv)
     args.push_back(const_cast<char*>(arg.c_str()));
@@ -60,7 +82,7 @@ void ExecInChild(const std::vector<std::string>& argv, const Environment& set,
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const Environment& extra_environment,
-                           const std::vector<std::string>& unset_environment)
+                           const std::vector<std::string>& unset_environment, ErrorStream errors)
     : stdout_path_(MakeTempFile("out")), stderr_path_(MakeTempFile("err")) {
   if (argv.empty())
     throw std::invalid_argument("ChildProcess: empty command");
@@ -71,7 +93,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     return;
   ExecInChild(argv, extra_environment, unset_environment,
               open(stdout_path_.c_str(), O_WRONLY | O_TRUNC),
-              open(stderr_path_.c_str(), O_WRONLY | O_TRUNC));
+              OpenErrorStream(errors, stderr_path_));
 }
 
 ChildProcess::~ChildProcess() {

@@ -25,10 +25,18 @@ inline constexpr std::chrono::seconds kExitBound{30};
 
 // In a process just forked: `unset` removed from the environment and `set`
 // added, standard input from /dev/null, output and errors into the files
-// open as `output` and `errors`, then `argv` run from PATH. Exits with 127
-// when any of it fails.
+// open as `output` and `errors` (kNoStream: closed), then `argv` run from
+// PATH. Exits with 127 when any of it fails.
+inline constexpr int kNoStream = -2;
 [[noreturn]] void ExecInChild(const std::vector<std::string>& argv, const Environment& set,
                               const std::vector<std::string>& unset, int output, int errors);
+
+// What a started program's standard error is.
+enum class ErrorStream {
+  kFile,        // a file, read with Stderr()
+  kClosed,      // no descriptor 2 at all
+  kBrokenPipe,  // a pipe whose reader has gone, with SIGPIPE as a shell leaves it
+};
 
 // A program started by the test, killed when the object goes if still
 // running. Its standard output and error are kept in files for reading.
@@ -37,7 +45,8 @@ class ChildProcess {
   using Environment = testsupport::Environment;
 
   ChildProcess(const std::vector<std::string>& argv, const Environment& extra_environment = {},
-               const std::vector<std::string>& unset_environment = {});
+               const std::vector<std::string>& unset_environment = {},
+               ErrorStream errors = ErrorStream::kFile);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
