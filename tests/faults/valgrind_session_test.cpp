@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
 
 #include "tests/app/app_session.h"
@@ -84,7 +85,7 @@ TEST(Memcheck, PulseSessionHasNoErrorsAndNoLeaks) {
   EXPECT_GE(Count(e2e::Sequence(both[1]), Seen::kStep1), 1) << e2e::Explain(both[1]);
 
   testsupport::SendDeleteWindow(display, *window);
-  const auto status = program.Wait(120s);
+  const auto status = program.Wait(testsupport::kExitBound);
   const std::string report = ReadAll(log);
   unlink(log.c_str());
   ASSERT_TRUE(status) << "the program did not exit under valgrind";
