@@ -43,6 +43,14 @@ XImage* OwnPixels(Display* display, ::Window window, int width, int height) {
                    static_cast<unsigned>(height), AllPlanes, ZPixmap);
 }
 
+// Until its first paint the window holds only the form's colour; the paint
+// writes the labels' captions.
+bool ShowsText(const testsupport::Image& painted) {
+  return !painted.pixels.empty() &&
+         std::any_of(painted.pixels.begin(), painted.pixels.end(),
+                     [&](std::uint32_t pixel) { return pixel != painted.pixels.front(); });
+}
+
 }  // namespace
 
 std::string ProgramPath() {
@@ -68,7 +76,8 @@ AppSession::AppSession(testsupport::XSessionOptions options) : session_(options)
                  area.height + e.top + e.bottom == 99;
         },
         5s);
-  std::this_thread::sleep_for(200ms);
+  if (!testsupport::WaitUntil([&] { return ReadPainted() && ShowsText(painted_); }, 15s))
+    throw std::runtime_error("the program never painted its labels");
   WaitForStillClientArea();
 }
 

@@ -52,8 +52,11 @@ class AppSession {
   };
   LabelWatch WatchLabels();
 
- private:
+  // Returns once the screen shows the client area as the window painted
+  // it, with no outline over it; throws when it never does.
   void WaitForStillClientArea();
+
+ private:
   void WaitForStill(const testsupport::ScreenRect& part);
   bool ReadPainted();
 

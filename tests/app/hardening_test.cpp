@@ -45,7 +45,7 @@ class WithoutEnvironment {
 ::testing::AssertionResult ShowsTheDesignedCycle(AppSession& app) {
   auto label1 = app.Observe(kLabel1);
   app.HoverNothing();
-  std::this_thread::sleep_for(100ms);
+  app.WaitForStillClientArea();
   label1->TakeReference();
   app.HoverLabel(kLabel1);
   const auto runs = Record({label1.get()}, 1200ms);
@@ -68,10 +68,14 @@ TEST(Hardening, WithoutFontSetUpTheLabelsHaveTheDesignedSize) {
 // show, the program ends as if it had been closed.
 TEST(Hardening, WindowDestroyedUnderItEndsTheProgramCleanly) {
   AppSession app;
+  auto label1 = app.Observe(kLabel1);
+  auto label2 = app.Observe(kLabel2);
+  label1->TakeReference();
+  label2->TakeReference();
   app.HoverLabel(kLabel1);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return label1->Look() != Seen::kNothing; }, 10s));
   app.HoverLabel(kLabel2);
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return label2->Look() != Seen::kNothing; }, 10s));
   XDestroyWindow(app.Connection(), app.Client());
   XSync(app.Connection(), False);
   const auto status = app.Program().Wait(testsupport::kExitBound);

@@ -184,7 +184,7 @@ TEST(RandomWalk, EveryCycleEndsAndAllStopsOnceThePointerRestsElsewhere) {
                       client.x + label.x + e2e::kLabelWidth - 1,
                       client.y + label.y + e2e::kLabelHeight - 1});
   }
-  std::this_thread::sleep_for(100ms);
+  app.WaitForStillClientArea();
   for (auto& observer : observers)
     observer->TakeReference();
   const auto pulse_free = app.X().Capture(client.x, client.y, client.width, client.height);

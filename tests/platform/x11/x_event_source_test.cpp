@@ -94,7 +94,8 @@ TEST_F(XEventSourceTest, EventsGoBeforeExpiredTimers) {
       order.push_back("event");
   });
   const auto timer = Loop().StartTimer(10ms, [&] { order.push_back("timer"); });
-  std::this_thread::sleep_for(30ms);
+  // What is waited for is the timer's expiry itself, no later than this.
+  std::this_thread::sleep_until(std::chrono::steady_clock::now() + 10ms);
   Post(window, 1);
   EXPECT_TRUE(Loop().DispatchOne());
   EXPECT_TRUE(Loop().DispatchOne());
