@@ -1,14 +1,19 @@
 // Closing the window while pulses run, many times over, at different moments
-// of the cycle. A build with debug checks aborts if a drawing object outlives
-// the graphics library, so a clean exit there shows the shutdown order too.
+// of the cycle, on every way the pulse reaches the screen. A build with debug
+// checks aborts if a drawing object outlives the graphics library, so a clean
+// exit there shows the shutdown order too.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
-#include <thread>
+#include <string>
+#include <tuple>
 
 #include "tests/app/app_session.h"
+#include "tests/app/drawing_paths.h"
+#include "tests/faults/program_windows.h"
+#include "tests/support/child_process.h"
 
 namespace faults {
 namespace {
@@ -17,9 +22,9 @@ using namespace std::chrono_literals;
 using e2e::Seen;
 
 constexpr int kRunsPerMoment = 5;
-// Generous: a sanitizer build looks for leaks on the way out, which takes
-// seconds on a busy machine.
-constexpr auto kExitBound = 30s;
+// How long one step of the pulse, or one answer of the program, may take on
+// a busy machine under a slow compositing manager.
+constexpr auto kStepCap = 15s;
 
 struct CloseMoment {
   const char* name;
@@ -37,21 +42,25 @@ std::string ReadFirstLine(const std::string& path) {
   return line;
 }
 
-bool Sees(e2e::PulseObserver& observer, Seen seen) {
-  return testsupport::WaitUntil([&] { return observer.Look() == seen; }, 3s, 1ms);
+testing::AssertionResult Sees(e2e::PulseObserver& observer, Seen seen) {
+  return ShowsInTurn(observer, {seen}, kStepCap);
 }
 
-class CloseMidPulseTest : public ::testing::TestWithParam<CloseMoment> {};
+class CloseMidPulseTest
+    : public ::testing::TestWithParam<std::tuple<e2e::DrawingPath, CloseMoment>> {};
 
 TEST_P(CloseMidPulseTest, AlwaysExitsWithStatusZeroAndNothingOnStderr) {
+  const auto& [path, moment] = GetParam();
+  if (const auto missing = e2e::MissingFor(path))
+    GTEST_SKIP() << *missing << " is not installed";
   for (int run = 1; run <= kRunsPerMoment; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    e2e::AppSession app;
+    e2e::AppSession app(path.options);
     auto [label1, label2] = app.WatchLabels();
-    GetParam().until(app, *label1, *label2);
+    moment.until(app, *label1, *label2);
     ASSERT_FALSE(HasFatalFailure());
     app.Close();
-    const auto status = app.Program().Wait(kExitBound);
+    const auto status = app.Program().Wait(testsupport::kExitBound);
     ASSERT_TRUE(status) << "the program did not exit; it waits in "
                         << ReadFirstLine("/proc/" + std::to_string(app.Program().Pid()) + "/wchan")
                         << "; it said: " << app.Program().Stderr();
@@ -62,21 +71,32 @@ TEST_P(CloseMidPulseTest, AlwaysExitsWithStatusZeroAndNothingOnStderr) {
 }
 
 const CloseMoment kMoments[] = {
+    // The program has taken the pointer's entry, so the timer runs; its
+    // first tick is due within one interval.
     {"BeforeTheFirstTick",
      [](e2e::AppSession& app, e2e::PulseObserver&, e2e::PulseObserver&) {
        app.HoverLabel(e2e::kLabel1);
-       std::this_thread::sleep_for(60ms);
+       ASSERT_TRUE(RepaintsWhenExposed(app.Connection(), app.Client(), kStepCap));
      }},
     {"MidCycle",
      [](e2e::AppSession& app, e2e::PulseObserver& label1, e2e::PulseObserver&) {
        app.HoverLabel(e2e::kLabel1);
        ASSERT_TRUE(Sees(label1, Seen::kStep3));
      }},
+    // The tick that ends the cycle is due within one interval.
     {"NearTheEndOfACycle",
      [](e2e::AppSession& app, e2e::PulseObserver& label1, e2e::PulseObserver&) {
        app.HoverLabel(e2e::kLabel1);
        ASSERT_TRUE(Sees(label1, Seen::kStep5));
-       std::this_thread::sleep_for(110ms);
+     }},
+    // The pulse has ended; where an overlay draws it, the overlay waits to
+    // withdraw in case another follows.
+    {"AsThePulseEnds",
+     [](e2e::AppSession& app, e2e::PulseObserver& label1, e2e::PulseObserver&) {
+       app.HoverLabel(e2e::kLabel1);
+       ASSERT_TRUE(Sees(label1, Seen::kStep1));
+       app.HoverNothing();
+       ASSERT_TRUE(ShowsInTurn(label1, {Seen::kStep5, Seen::kNothing}, kStepCap));
      }},
     {"BothLabelsPulsing",
      [](e2e::AppSession& app, e2e::PulseObserver& label1, e2e::PulseObserver& label2) {
@@ -87,8 +107,13 @@ const CloseMoment kMoments[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Moments, CloseMidPulseTest, ::testing::ValuesIn(kMoments),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Moments, CloseMidPulseTest,
+                         ::testing::Combine(::testing::ValuesIn(e2e::DrawingPaths()),
+                                            ::testing::ValuesIn(kMoments)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace faults
