@@ -49,6 +49,9 @@ TEST_F(DeadlineTest, AOneShotDeadlineFiresOnceAndNoEarlierThanDue) {
   LoopDeadline deadline = Loop().After(30ms, [&] { fired.push_back(Clock::now()); });
   const Clock::time_point due = deadline.Due().value();
   EXPECT_TRUE(deadline.Pending());
+  // Looked at just before it is due, it does not fire yet.
+  SleepUntil(due - 1ms);
+  Loop().ProcessPending();
   ASSERT_TRUE(RunUntil([&] { return !fired.empty(); }));
   EXPECT_GE(fired.front(), due);
   EXPECT_FALSE(deadline.Pending());
@@ -62,11 +65,21 @@ TEST_F(DeadlineTest, AOneShotDeadlineFiresOnceAndNoEarlierThanDue) {
 TEST_F(DeadlineTest, ARepeatingDeadlineFiresEachPeriodInPhase) {
   constexpr auto kPeriod = 20ms;
   std::vector<Clock::time_point> fired;
-  LoopDeadline deadline = Loop().Every(kPeriod, [&] { fired.push_back(Clock::now()); });
+  std::vector<Clock::time_point> next_due;
+  LoopDeadline deadline;
+  const Clock::time_point armed_at = Clock::now();
+  deadline = Loop().Every(kPeriod, [&] {
+    fired.push_back(Clock::now());
+    next_due.push_back(deadline.Due().value());
+  });
   const Clock::time_point first_due = deadline.Due().value();
+  EXPECT_GE(first_due, armed_at + kPeriod);
   ASSERT_TRUE(RunUntil([&] { return fired.size() >= 5; }));
-  for (std::size_t i = 0; i < fired.size(); ++i)
+  for (std::size_t i = 0; i < fired.size(); ++i) {
     EXPECT_GE(fired[i], first_due + static_cast<int>(i) * kPeriod) << "callback " << i;
+    // The next expiry is the first still to come: none is skipped.
+    EXPECT_LE(next_due[i] - kPeriod, fired[i]) << "callback " << i;
+  }
   ASSERT_TRUE(deadline.Pending());
   const Clock::duration since_first = deadline.Due().value() - first_due;
   EXPECT_EQ(since_first % kPeriod, Clock::duration::zero());
@@ -100,8 +113,10 @@ TEST_F(DeadlineTest, AMovedHandleKeepsTheDeadlineAndAReplacedOneCancelsIt) {
   LoopDeadline held;
   {
     LoopDeadline made = Loop().After(10ms, [&] { ++first; });
-    held = std::move(made);
+    LoopDeadline moved(std::move(made));
     EXPECT_FALSE(made.Pending());
+    held = std::move(moved);
+    EXPECT_FALSE(moved.Pending());
   }
   ASSERT_TRUE(held.Pending()) << "the moved-from handle cancelled it";
   LoopDeadline replaced = Loop().After(10ms, [&] { ++second; });

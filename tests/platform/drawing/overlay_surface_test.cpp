@@ -13,19 +13,21 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/core/composition_state.h"
 #include "platform/core/event_loop.h"
+#include "platform/core/loop_deadline.h"
 #include "platform/core/repaint_notice.h"
 #include "platform/drawing/device_context.h"
 #include "platform/drawing/x11/compositor_watch.h"
 #include "platform/drawing/x11/screen_overlay.h"
 #include "platform/x11/x_connection.h"
+#include "tests/platform/core/descriptor_limit.h"
 #include "tests/platform/drawing/pixel_checks.h"
 #include "tests/platform/drawing/program_drawing.h"
 #include "tests/support/window_pixmap.h"
@@ -119,6 +121,31 @@ class OverlaySurfaceTest : public testing::Test {
     const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0));
     XDestroyImage(image);
     return pixel;
+  }
+
+  // Runs the program's loop until the delay that ends a pulse has gone by
+  // since now: a withdraw due by then has gone out, and the server has it.
+  bool RunPastPulseEnd() {
+    bool passed = false;
+    const platform::LoopDeadline marker = platform::EventLoop::Instance().After(
+        platform::ScreenOverlay::kPulseEnded, [&] { passed = true; });
+    const bool reached = Settles([&] { return passed; });
+    XSync(platform::XDisplay(), False);
+    return reached;
+  }
+
+  // One label's pulse as the program draws it: each step a repaint and the
+  // next outline, then the repaint that ends it. True once the overlay shows
+  // nothing.
+  bool WholePulse() {
+    for (int step = 0; step < 6; ++step) {
+      platform::RepaintNotice::Raise();
+      const float grow = static_cast<float>(6 * step);
+      Draw(0xBF000000, 100 - grow / 2, 100 - grow / 2, 40 + grow, 20 + grow);
+      platform::EventLoop::Instance().ProcessPending();
+    }
+    platform::RepaintNotice::Raise();
+    return Settles([&] { return !OverlayShowing(); });
   }
 
   testsupport::XSession session_{{.dpi = 96, .window_manager = false, .compositor = true}};
@@ -258,11 +285,9 @@ TEST_F(OverlaySurfaceTest, ADrawRightAfterARepaintReplacesTheOldOutline) {
   // manager repaints in its own time.
   EXPECT_TRUE(Settles([&] { return ScreenAt(100, 100) == kBackground; }))
       << Hex(ScreenAt(100, 100));
-  // However long the loop runs on, the new outline stays until the next repaint.
-  for (int round = 0; round < 20; ++round) {
-    std::this_thread::sleep_for(5ms);
-    platform::EventLoop::Instance().ProcessPending();
-  }
+  // However long the loop runs on, also past the delay that ends a pulse,
+  // the new outline stays until the next repaint.
+  ASSERT_TRUE(RunPastPulseEnd());
   EXPECT_TRUE(OverlayShowing());
   EXPECT_TRUE(Settles([&] { return WithinOne(ScreenAt(300, 100), Over(kColor, kBackground)); }));
 }
@@ -439,6 +464,46 @@ TEST_F(OverlaySurfaceTest, NeighbouringOutlinesTakeTurnsOnAWindowThatHoldsStill)
   }
   EXPECT_EQ(configures, 0);
   EXPECT_EQ(reshapes, 0);
+}
+
+// The next outline within the delay after a wipe (the next cycle's first,
+// or the other label's) keeps the overlay up past the delay.
+TEST_F(OverlaySurfaceTest, AnOutlineSoonAfterAWipeOutlastsTheDelayThatEndsAPulse) {
+  constexpr std::uint32_t kColor = 0xBF000000;
+  Draw(kColor, 100, 100, 40, 20);
+  ASSERT_TRUE(Settles([&] { return OverlayShowing(); }));
+  platform::RepaintNotice::Raise();
+  platform::EventLoop::Instance().ProcessPending();
+  Draw(kColor, 300, 100, 40, 20);
+  ASSERT_TRUE(RunPastPulseEnd());
+  EXPECT_TRUE(OverlayShowing());
+  EXPECT_TRUE(Settles([&] { return WithinOne(ScreenAt(300, 100), Over(kColor, kBackground)); }));
+}
+
+// With no descriptor to be had, a whole pulse still draws, wipes and ends:
+// none of its steps needs one, and nothing is reported.
+TEST_F(OverlaySurfaceTest, AWholePulseNeedsNoDescriptor) {
+  // Once first: the sanitizers open a pipe the first time they check a call.
+  ASSERT_TRUE(WholePulse());
+  std::vector<std::string> errors;
+  bool ended = false;
+  {
+    const coretest::NoFreeDescriptors limit;
+    ASSERT_TRUE(limit.Applied());
+    platform::EventLoop::Instance().SetExceptionHandler([&](std::exception_ptr error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const std::exception& e) {
+        errors.emplace_back(e.what());
+      } catch (...) {
+        errors.emplace_back("unknown error");
+      }
+    });
+    ended = WholePulse();
+    platform::EventLoop::Instance().SetExceptionHandler(nullptr);
+  }
+  EXPECT_EQ(errors, std::vector<std::string>{});
+  EXPECT_TRUE(ended) << "the overlay still shows the pulse";
 }
 
 // Once a pulse has ended (a wipe, and no outline after it for longer than a
