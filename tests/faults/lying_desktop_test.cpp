@@ -258,6 +258,8 @@ class LyingDesktop {
     }
   }
 
+  // The random pauses after a lie are part of the lying: the program must
+  // cope with whatever time passes before the next one.
   void ReplaceWindowManager() {
     wm_ = std::make_unique<ReplacingWindowManager>(app_.X().DisplayName());
     std::this_thread::sleep_for(std::chrono::milliseconds(Uniform(0, 300)));
@@ -324,7 +326,7 @@ TEST(LyingDesktop, BothLabelsPulseThroughThousandsOfLiesAndTheCycleIsIntactAfter
     SCOPED_TRACE(label.x == e2e::kLabel1.x ? "Label1" : "Label2");
     auto observer = app.Observe(label);
     app.HoverNothing();
-    std::this_thread::sleep_for(100ms);
+    app.WaitForStillClientArea();
     observer->TakeReference();
     app.HoverLabel(label);
     const auto hovered = e2e::Record({observer.get()}, 1200ms);

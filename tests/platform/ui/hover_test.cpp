@@ -49,6 +49,8 @@ TEST_F(HoverTest, EachCrossingRaisesOneNoticeLeaveBeforeEnter) {
 TEST_F(HoverTest, ProcessMessagesRaisesNoNotices) {
   PointAtLabel(*form_->Label1);
   XSync(session_.Connection(), False);
+  // The time that passes is what is tested: however long messages are
+  // processed, the notice waits for the idle step.
   for (int i = 0; i < 20; ++i) {
     platform::Application->ProcessMessages();
     std::this_thread::sleep_for(5ms);
