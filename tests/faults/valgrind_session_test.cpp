@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/app/app_session.h"
+#include "tests/faults/no_font.h"
 
 namespace faults {
 namespace {
@@ -37,16 +38,24 @@ int Count(const std::vector<Seen>& sequence, Seen seen) {
   return static_cast<int>(std::count(sequence.begin(), sequence.end(), seen));
 }
 
+std::vector<std::string> UnderMemcheck(const std::string& log) {
+  return {VALGRIND,
+          "--tool=memcheck",
+          "--error-exitcode=" + std::to_string(kMemcheckFailed),
+          "--leak-check=full",
+          "--show-leak-kinds=definite,indirect",
+          "--errors-for-leak-kinds=definite,indirect",
+          "--num-callers=40",
+          "--suppressions=" VALGRIND_SUPPRESSIONS,
+          "--log-file=" + log,
+          e2e::ProgramPath()};
+}
+
 TEST(Memcheck, PulseSessionHasNoErrorsAndNoLeaks) {
   testsupport::XSession session;
   Display* display = session.Connection();
   const std::string log = LogPath();
-  testsupport::ChildProcess program(
-      {VALGRIND, "--tool=memcheck", "--error-exitcode=" + std::to_string(kMemcheckFailed),
-       "--leak-check=full", "--show-leak-kinds=definite,indirect",
-       "--errors-for-leak-kinds=definite,indirect", "--num-callers=40",
-       "--suppressions=" VALGRIND_SUPPRESSIONS, "--log-file=" + log, e2e::ProgramPath()},
-      {{"DISPLAY", session.DisplayName()}});
+  testsupport::ChildProcess program(UnderMemcheck(log), {{"DISPLAY", session.DisplayName()}});
   const auto window = testsupport::FindWindowByName(display, "Form1", 90s);
   ASSERT_TRUE(window) << "no window under valgrind\n" << ReadAll(log);
 
@@ -93,6 +102,25 @@ TEST(Memcheck, PulseSessionHasNoErrorsAndNoLeaks) {
   EXPECT_EQ(status->code, 0) << report;
   EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos) << report;
   EXPECT_EQ(program.Stderr(), "");
+}
+
+// The way out when the window cannot be shown for want of a font: the form
+// goes before the graphics library stops, and nothing it holds is freed
+// twice or after the library's own storage.
+TEST(Memcheck, NoFontEndingHasNoErrorsAndNoLeaks) {
+  testsupport::XSession session;
+  const NoFontConfig fonts;
+  const std::string log = LogPath();
+  testsupport::ChildProcess program(
+      UnderMemcheck(log), {{"DISPLAY", session.DisplayName()}, {"FONTCONFIG_FILE", fonts.Path()}});
+  const auto status = program.Wait(120s);
+  const std::string report = ReadAll(log);
+  unlink(log.c_str());
+  ASSERT_TRUE(status) << "the program did not exit under valgrind";
+  EXPECT_TRUE(status->exited) << "signal " << status->code;
+  EXPECT_EQ(status->code, 1) << report;
+  EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos) << report;
+  EXPECT_EQ(program.Stderr(), kNoFontMessage);
 }
 
 }  // namespace
