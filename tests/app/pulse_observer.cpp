@@ -30,7 +30,9 @@ int PixelOf(double coordinate) {
   return static_cast<int>(std::floor(coordinate + 0.5));
 }
 
-std::uint32_t Blend(std::uint32_t under, int alpha) {
+}  // namespace
+
+std::uint32_t Blended(std::uint32_t under, int alpha) {
   std::uint32_t out = 0;
   for (int shift : {16, 8, 0}) {
     const int channel = static_cast<int>((under >> shift) & 0xFF);
@@ -39,6 +41,8 @@ std::uint32_t Blend(std::uint32_t under, int alpha) {
   }
   return out;
 }
+
+namespace {
 
 bool Near(std::uint32_t a, std::uint32_t b) {
   for (int shift : {16, 8, 0}) {
@@ -89,6 +93,39 @@ int ExpectedAlpha(int step) {
   return kCycle[step - 1].alpha;
 }
 
+namespace {
+
+bool OnOutline(const OutlinePixels& o, int x, int y) {
+  const bool inside_box = x >= o.left && x <= o.right && y >= o.top && y <= o.bottom;
+  return inside_box && (x == o.left || x == o.right || y == o.top || y == o.bottom);
+}
+
+std::string Difference(int x, int y, std::uint32_t seen, std::uint32_t want) {
+  return "at (" + std::to_string(x) + "," + std::to_string(y) + "): " + Hex(seen) + " want " +
+         Hex(want);
+}
+
+}  // namespace
+
+int MismatchesOver(const testsupport::Image& now, std::uint32_t background, Point client,
+                   Point label, const std::vector<int>& steps, std::string* first) {
+  int count = 0;
+  for (int y = now.y; y < now.y + now.height; ++y) {
+    for (int x = now.x; x < now.x + now.width; ++x) {
+      std::uint32_t want = background;
+      for (int step : steps) {
+        if (OnOutline(ExpectedOutline(client, label, step), x, y))
+          want = Blended(background, ExpectedAlpha(step));
+      }
+      if (Near(now.At(x, y), want))
+        continue;
+      if (count++ == 0 && first != nullptr)
+        *first = Difference(x, y, now.At(x, y), want);
+    }
+  }
+  return count;
+}
+
 PulseObserver::PulseObserver(testsupport::XSession& session, std::function<Point()> client,
                              Watch watch)
     : session_(session), client_(std::move(client)), watch_(watch) {}
@@ -117,17 +154,14 @@ int PulseObserver::Mismatches(const testsupport::Image& now, Point client, int s
   int count = 0;
   for (int y = now.y; y < now.y + now.height; ++y) {
     for (int x = now.x; x < now.x + now.width; ++x) {
-      const bool inside_box = x >= o.left && x <= o.right && y >= o.top && y <= o.bottom;
-      const bool on_edge =
-          inside_box && (x == o.left || x == o.right || y == o.top || y == o.bottom);
+      const bool on_edge = OnOutline(o, x, y);
       const std::uint32_t under =
           reference_.At(x - client.x + reference_client_.x, y - client.y + reference_client_.y);
-      const std::uint32_t want = on_edge ? Blend(under, alpha) : under;
+      const std::uint32_t want = on_edge ? Blended(under, alpha) : under;
       if (Near(now.At(x, y), want))
         continue;
       if (count++ == 0 && first != nullptr) {
-        *first = "at (" + std::to_string(x) + "," + std::to_string(y) + "): " + Hex(now.At(x, y)) +
-                 " want " + Hex(want);
+        *first = Difference(x, y, now.At(x, y), want);
       }
     }
   }

@@ -48,6 +48,15 @@ struct OutlinePixels {
 OutlinePixels ExpectedOutline(Point client, Point label, int step);
 int ExpectedAlpha(int step);
 
+// `under` with the pulse's black drawn over it at `alpha`.
+std::uint32_t Blended(std::uint32_t under, int alpha);
+
+// How many pixels of `now` differ from a plain `background` with the
+// outlines of `steps` drawn over it for a label at `label` of a client area
+// at `client`; the first of them described in `first`.
+int MismatchesOver(const testsupport::Image& now, std::uint32_t background, Point client,
+                   Point label, const std::vector<int>& steps, std::string* first = nullptr);
+
 // How far around a label's largest outline the screen is watched.
 inline constexpr int kWatchMargin = 4;
 // The area watched for one label: wide enough for its largest outline.

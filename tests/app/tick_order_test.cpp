@@ -9,22 +9,16 @@
 
 #include <X11/Xlib.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 
-#include "app/graphics_library.h"
-#include "app/unit1.h"
 #include "platform/application.h"
-#include "platform/core/event_loop.h"
 #include "platform/x11/x_connection.h"
+#include "tests/app/form_in_process.h"
 #include "tests/app/pulse_observer.h"
-#include "tests/support/x_session.h"
 
 namespace {
 
-using namespace std::chrono_literals;
 using e2e::Seen;
 
 constexpr e2e::Point kLabel1{112, 32};
@@ -32,66 +26,8 @@ constexpr e2e::Point kLabel1{112, 32};
 class TickOrderTest : public testing::Test {
  protected:
   void SetUp() override {
-    session_.ExportDisplay();
-    overlay::StartGraphics();
-    platform::Application->Initialize();
-    platform::Application->CreateForm(Form1);
-    Form1->Show();
-    ASSERT_TRUE(RunUntil([] { return Form1->PaintCount() > 0; }));
-    ASSERT_TRUE(RunUntil([&] {
-      const auto area = ClientArea();
-      return area.width == Form1->ClientWidth() && area.height == Form1->ClientHeight() &&
-             Form1->Width() == 210 && Form1->Height() == 99;
-    }));
-    // Whatever the window manager still sends while the frame settles; the
-    // window counts as placed once its frame is where the program put it
-    // and the program knows where its client area lies. Had it moved later,
-    // the outlines would go where the window no longer is.
-    RunUntil([] { return false; }, 300ms);
-    ASSERT_TRUE(RunUntil([&] { return Placed(); })) << "the window never settled at its place";
-    observer_ = std::make_unique<e2e::PulseObserver>(
-        session_,
-        [this] {
-          const auto area = ClientArea();
-          return e2e::Point{area.x, area.y};
-        },
-        e2e::Watch{kLabel1});
+    observer_ = form_.Observe(kLabel1);
     observer_->TakeReference();
-  }
-
-  void TearDown() override {
-    platform::Application->DestroyForms();
-    overlay::StopGraphics();
-    platform::CloseXDisplay();
-  }
-
-  bool Placed() {
-    const auto area = ClientArea();
-    const auto extents = testsupport::ReadCardinalProperty(session_.Connection(), Form1->WindowId(),
-                                                           "_NET_FRAME_EXTENTS");
-    if (extents.size() != 4)
-      return false;
-    return area.x - extents[0] == 545 && area.y - extents[2] == 333 &&
-           Form1->ClientOrigin() == platform::TPoint{area.x, area.y};
-  }
-
-  testsupport::ScreenRect ClientArea() {
-    return testsupport::ClientAreaOnScreen(session_.Connection(), Form1->WindowId());
-  }
-
-  // Runs the program's loop (without its idle step: the pointer plays no
-  // part here) until `done` holds or `timeout` passes.
-  static bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-    platform::EventLoop& loop = platform::EventLoop::Instance();
-    const auto waker = loop.StartTimer(5ms, [] {});
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    bool reached = false;
-    while (!(reached = done()) && std::chrono::steady_clock::now() < deadline) {
-      if (!loop.DispatchOne())
-        loop.WaitForMessage();
-    }
-    loop.StopTimer(waker);
-    return reached;
   }
 
   // What the screen shows around Label1 once the server has carried out
@@ -101,7 +37,7 @@ class TickOrderTest : public testing::Test {
     return observer_->Look(mismatch);
   }
 
-  testsupport::XSession session_{{.dpi = 96, .window_manager = true}};
+  e2e::FormInProcess form_{{.dpi = 96, .window_manager = true}};
   std::unique_ptr<e2e::PulseObserver> observer_;
 };
 
@@ -139,7 +75,8 @@ TEST_F(TickOrderTest, ARepaintAwaitsNoReplyAndGoesOutWithTheNextLookAtEvents) {
   EXPECT_GT(NextRequest(display), next) << "the repaint made requests";
   EXPECT_EQ(LastKnownRequestProcessed(display), processed) << "and read no reply";
   platform::Application->ProcessMessages();
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return observer_->Look() == Seen::kNothing; }, 5s))
+  EXPECT_TRUE(
+      testsupport::WaitUntil([&] { return observer_->Look() == Seen::kNothing; }, e2e::kShowBound))
       << "the wipe reached the server";
 }
 

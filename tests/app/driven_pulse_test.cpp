@@ -1,0 +1,484 @@
+// The program's own form and handlers in-process on every desktop, each step
+// of the pulse driven by the test: a tick happens when the test calls the
+// timer's handler, and the test then waits until the screen shows exactly
+// what that tick must show. Nothing depends on how fast the desktop shows it.
+
+// gtest goes before the X headers, whose macros clash with its names.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/x11/x_connection.h"
+#include "tests/app/desktops.h"
+#include "tests/app/form_in_process.h"
+#include "tests/app/pulse_observer.h"
+
+namespace e2e {
+namespace {
+
+constexpr Point kLabel1{112, 32};
+constexpr Point kLabel2{32, 32};
+constexpr int kLabelWidth = 31;
+
+enum class Do {
+  kEnter1,
+  kLeave1,
+  kTick1,
+  kEnter2,
+  kLeave2,
+  kTick2,
+  kMove,
+  kMinimise,
+  kScroll,
+  kScrollBack
+};
+
+std::string Describe(Do act) {
+  static const char* const kNames[] = {"Label1 entered",      "Label1 left",
+                                       "Timer1 ticks",        "Label2 entered",
+                                       "Label2 left",         "Timer2 ticks",
+                                       "window moved",        "window minimised",
+                                       "scrolled to the end", "scrolled back and widened"};
+  return kNames[static_cast<int>(act)];
+}
+
+struct TimerState {
+  int counter;
+  bool enabled;
+};
+
+struct Step {
+  Do act;
+  // What each label shows once a tick is done (a label no longer watched,
+  // or a minimised window, leaves its field unread).
+  Seen label1 = Seen::kNothing;
+  Seen label2 = Seen::kNothing;
+  std::optional<TimerState> timer1 = std::nullopt;
+  std::optional<TimerState> timer2 = std::nullopt;
+  // Nothing of the pulse is left anywhere on the client area.
+  bool client_area_clean = false;
+  // While the window is minimised: the steps whose outlines show where
+  // Label1 was, over the desktop's background.
+  std::vector<int> outlines_left_where_label1_was = {};
+};
+
+struct Scenario {
+  const char* name;
+  std::vector<Step> steps;
+  bool moves_the_window = false;
+  bool minimises_the_window = false;
+};
+
+std::vector<Step> Join(std::initializer_list<std::vector<Step>> parts) {
+  std::vector<Step> steps;
+  for (const auto& part : parts)
+    steps.insert(steps.end(), part.begin(), part.end());
+  return steps;
+}
+
+// Ticks of one label's timer showing its steps `first` to `last` alone.
+std::vector<Step> Label1Steps(int first, int last) {
+  std::vector<Step> steps;
+  for (int step = first; step <= last; ++step)
+    steps.push_back({.act = Do::kTick1, .label1 = StepSeen(step)});
+  return steps;
+}
+
+std::vector<Step> Label2Steps(int first, int last) {
+  std::vector<Step> steps;
+  for (int step = first; step <= last; ++step)
+    steps.push_back({.act = Do::kTick2, .label2 = StepSeen(step)});
+  return steps;
+}
+
+const Step kLabel1CycleGoesOn{.act = Do::kTick1,
+                              .timer1 = TimerState{.counter = 0, .enabled = true}};
+const Step kLabel1CycleEnds{.act = Do::kTick1,
+                            .timer1 = TimerState{.counter = 0, .enabled = false},
+                            .client_area_clean = true};
+const Step kLabel2CycleEnds{.act = Do::kTick2,
+                            .timer2 = TimerState{.counter = 0, .enabled = false},
+                            .client_area_clean = true};
+
+const Scenario kScenarios[] = {
+    {.name = "ContinuousHoverRepeatsWithNoGap",
+     .steps = Join({{{.act = Do::kEnter1}},
+                    Label1Steps(1, 5),
+                    {kLabel1CycleGoesOn},
+                    Label1Steps(1, 5),
+                    {kLabel1CycleGoesOn, {.act = Do::kLeave1}},
+                    Label1Steps(1, 5),
+                    {kLabel1CycleEnds}})},
+    {.name = "LeavingMidCycleFinishesTheCycleThenStops",
+     .steps = Join({{{.act = Do::kEnter1}},
+                    Label1Steps(1, 2),
+                    {{.act = Do::kLeave1}},
+                    Label1Steps(3, 5),
+                    {kLabel1CycleEnds}})},
+    // Each tick's repaint wipes the other label's outline; each outline has
+    // the alpha of its own pair's step.
+    {.name = "BothLabelsPulseAtOnceEachWithItsOwnAlpha",
+     .steps = Join({{{.act = Do::kEnter1}},
+                    Label1Steps(1, 3),
+                    {{.act = Do::kEnter2},
+                     {.act = Do::kTick2, .label2 = Seen::kStep1},
+                     {.act = Do::kTick1, .label1 = Seen::kStep4},
+                     {.act = Do::kTick2, .label2 = Seen::kStep2},
+                     {.act = Do::kTick2, .label2 = Seen::kStep3},
+                     {.act = Do::kTick1, .label1 = Seen::kStep5},
+                     {.act = Do::kLeave1},
+                     {.act = Do::kTick2, .label2 = Seen::kStep4},
+                     {.act = Do::kTick1, .timer1 = TimerState{.counter = 0, .enabled = false}},
+                     {.act = Do::kLeave2},
+                     {.act = Do::kTick2, .label2 = Seen::kStep5},
+                     kLabel2CycleEnds}})},
+    {.name = "NothingIsLeftOnTheClientAreaAfterTheSixthTick",
+     .steps = Join({{{.act = Do::kEnter1},
+                     {.act = Do::kEnter2},
+                     {.act = Do::kTick1, .label1 = Seen::kStep1},
+                     {.act = Do::kTick2, .label2 = Seen::kStep1},
+                     {.act = Do::kLeave1},
+                     {.act = Do::kLeave2},
+                     {.act = Do::kTick1, .label1 = Seen::kStep2},
+                     {.act = Do::kTick1, .label1 = Seen::kStep3},
+                     {.act = Do::kTick1, .label1 = Seen::kStep4},
+                     {.act = Do::kTick1, .label1 = Seen::kStep5},
+                     kLabel1CycleEnds},
+                    Label2Steps(2, 5),
+                    {kLabel2CycleEnds}})},
+    // The window goes while the pulse still shows step 2 where it was; the
+    // next tick's outline surrounds the label at its new place.
+    {.name = "MovedWindowTakesThePulseAlong",
+     .steps = Join({{{.act = Do::kEnter1}},
+                    Label1Steps(1, 2),
+                    {{.act = Do::kMove}},
+                    Label1Steps(3, 3),
+                    {{.act = Do::kLeave1}},
+                    Label1Steps(4, 5),
+                    {kLabel1CycleEnds}}),
+     .moves_the_window = true},
+    // Minimised at step 2: the remaining ticks still draw where the label
+    // was, and the unmapped window's repaints take none of them away.
+    {.name = "MinimisedMidCycleTheRemainingTicksLandAtTheRestoredPosition",
+     .steps = Join({{{.act = Do::kEnter1}},
+                    Label1Steps(1, 2),
+                    {{.act = Do::kMinimise},
+                     {.act = Do::kTick1, .outlines_left_where_label1_was = {3}},
+                     {.act = Do::kTick1, .outlines_left_where_label1_was = {3, 4}},
+                     {.act = Do::kLeave1},
+                     {.act = Do::kTick1, .outlines_left_where_label1_was = {3, 4, 5}},
+                     {.act = Do::kTick1,
+                      .timer1 = TimerState{.counter = 0, .enabled = false},
+                      .outlines_left_where_label1_was = {3, 4, 5}}}}),
+     .minimises_the_window = true},
+};
+
+std::string Name(const Scenario& scenario, std::size_t step_index, const Step& step) {
+  return std::string(scenario.name) + ", step " + std::to_string(step_index + 1) + " (" +
+         Describe(step.act) + ")";
+}
+
+// One run of a scenario on the form; each step waits for what it must show.
+class ScenarioRun {
+ public:
+  ScenarioRun(FormInProcess& form) : form_(form) {}
+
+  // The window painted afresh (its last change may still wait for its
+  // paint), the screen showing it, and the pulse-free pictures taken.
+  bool Begin() {
+    Form1->Repaint();
+    if (!form_.Settle())
+      return false;
+    label1_ = form_.Observe(kLabel1);
+    label2_ = form_.Observe({kLabel2.x - Form1->HorzScrollBar().Position(), kLabel2.y});
+    label1_->TakeReference();
+    label2_->TakeReference();
+    clean_ = CaptureClientArea();
+    return true;
+  }
+
+  // False when the step never showed what it must; the scenario then stops.
+  bool Perform(const Step& step) {
+    switch (step.act) {
+      case Do::kEnter1:
+        Form1->Label1MouseEnter(nullptr);
+        return true;
+      case Do::kLeave1:
+        Form1->Label1MouseLeave(nullptr);
+        return true;
+      case Do::kEnter2:
+        Form1->Label2MouseEnter(nullptr);
+        return true;
+      case Do::kLeave2:
+        Form1->Label2MouseLeave(nullptr);
+        return true;
+      case Do::kTick1:
+      case Do::kTick2:
+        return Tick(step);
+      case Do::kMove:
+        return Move();
+      case Do::kMinimise:
+        return Minimise();
+      case Do::kScroll:
+        return Scroll();
+      case Do::kScrollBack:
+        return ScrollBack();
+    }
+    return false;
+  }
+
+ private:
+  testsupport::Image CaptureClientArea() {
+    const auto area = form_.ClientArea();
+    return form_.Session().Capture(area.x, area.y, area.width, area.height);
+  }
+
+  bool Tick(const Step& step) {
+    if (!minimised_at_ && !form_.RunUntil([&] { return form_.KnowsItsPlace(); })) {
+      ADD_FAILURE() << "the program never learnt where its window is";
+      return false;
+    }
+    if (step.act == Do::kTick1)
+      Form1->Timer1Timer(nullptr);
+    else
+      Form1->Timer2Timer(nullptr);
+    XSync(platform::XDisplay(), False);
+    const bool shown = minimised_at_ ? ShowsOutlinesLeft(step) : ShowsSteps(step);
+    ExpectTimer(*Form1->Timer1, step.timer1, "Timer1");
+    ExpectTimer(*Form1->Timer2, step.timer2, "Timer2");
+    return shown;
+  }
+
+  static void ExpectTimer(const platform::TTimer& timer, const std::optional<TimerState>& want,
+                          const char* name) {
+    if (!want)
+      return;
+    EXPECT_EQ(timer.Tag(), want->counter) << name << "'s counter";
+    EXPECT_EQ(timer.Enabled(), want->enabled) << name << " enabled";
+  }
+
+  bool ShowsSteps(const Step& step) {
+    std::string seen1, seen2, left_over;
+    const bool shown = form_.RunUntil([&] {
+      Seen now1 = step.label1, now2 = step.label2;
+      std::string mismatch1, mismatch2;
+      if (label1_)
+        now1 = label1_->Look(&mismatch1);
+      if (label2_)
+        now2 = label2_->Look(&mismatch2);
+      seen1 = e2e::Describe(now1) + " " + mismatch1;
+      seen2 = e2e::Describe(now2) + " " + mismatch2;
+      if (now1 != step.label1 || now2 != step.label2)
+        return false;
+      left_over = "something of the pulse is left on the client area";
+      return !step.client_area_clean || CaptureClientArea().pixels == clean_.pixels;
+    });
+    if (!shown) {
+      ADD_FAILURE() << "the screen never showed Label1 " << e2e::Describe(step.label1)
+                    << " and Label2 " << e2e::Describe(step.label2) << "; last seen Label1 "
+                    << seen1 << ", Label2 " << seen2 << " " << left_over;
+    }
+    return shown;
+  }
+
+  testsupport::Image CaptureWhereLabel1Was() {
+    const auto area = label1_->AreaFor(*minimised_at_);
+    return form_.Session().Capture(area.x, area.y, area.width, area.height);
+  }
+
+  bool ShowsOutlinesLeft(const Step& step) {
+    std::string first;
+    int count = 0;
+    const bool shown = form_.RunUntil([&] {
+      count = MismatchesOver(CaptureWhereLabel1Was(), background_, *minimised_at_, kLabel1,
+                             step.outlines_left_where_label1_was, &first);
+      return count == 0;
+    });
+    if (!shown) {
+      ADD_FAILURE() << "where Label1 was, the desktop never showed just the outlines of steps "
+                    << testing::PrintToString(step.outlines_left_where_label1_was) << ": " << count
+                    << " pixels off, first " << first;
+    }
+    return shown;
+  }
+
+  bool Move() {
+    const Point before = form_.ClientOrigin();
+    const auto moved = [&] {
+      const Point now = form_.ClientOrigin();
+      return (now.x != before.x || now.y != before.y) && form_.KnowsItsPlace();
+    };
+    form_.Moved();
+    MoveOuterTo(300, 200);
+    if (!form_.RunUntil(moved)) {
+      ADD_FAILURE() << "the window never moved";
+      return false;
+    }
+    if (!form_.Settle()) {
+      ADD_FAILURE() << "the screen never showed the moved window";
+      return false;
+    }
+    return true;
+  }
+
+  // The desktop places its own frame there, one X knows nothing of: once
+  // the window has moved, a second move makes up the difference.
+  void MoveOuterTo(int x, int y) {
+    testsupport::XSession& session = form_.Session();
+    if (!session.MoveWindowsOfClass("Hoverpulse", x, y)) {
+      testsupport::RequestFrameMove(session.Connection(), form_.Window(), x, y);
+      return;
+    }
+    const Point before = OuterCorner();
+    form_.RunUntil([&] {
+      const Point now = OuterCorner();
+      return now.x != before.x || now.y != before.y;
+    });
+    const Point now = OuterCorner();
+    if (now.x != x || now.y != y)
+      session.MoveWindowsOfClass("Hoverpulse", 2 * x - now.x, 2 * y - now.y);
+  }
+
+  std::vector<long> FrameExtents() {
+    auto extents = testsupport::ReadCardinalProperty(form_.Session().Connection(), form_.Window(),
+                                                     "_NET_FRAME_EXTENTS");
+    if (extents.size() != 4)
+      extents.assign(4, 0);
+    return extents;
+  }
+
+  Point OuterCorner() {
+    const Point client = form_.ClientOrigin();
+    const auto extents = FrameExtents();
+    return {client.x - static_cast<int>(extents[0]), client.y - static_cast<int>(extents[2])};
+  }
+
+  // Before it goes, the window's repaint has wiped step 1's outline: a
+  // pixel on it shows the form's colour, not the outline over it (nor the
+  // desktop behind, which the unmap uncovers).
+  bool Minimise() {
+    const Point client = form_.ClientOrigin();
+    const OutlinePixels first = ExpectedOutline(client, kLabel1, 1);
+    const auto pixel = form_.Session().Capture(first.left + 3, first.bottom, 1, 1);
+    const auto clean = clean_.At(first.left + 3, first.bottom);
+    EXPECT_EQ(pixel.At(first.left + 3, first.bottom), clean)
+        << "step 1's outline was not wiped by the next tick's repaint";
+
+    // Openbox's desktop shows the root window's own background.
+    Display* display = form_.Session().Connection();
+    XSetWindowBackground(display, form_.Session().Root(), 0xFFFFFF);
+    XClearWindow(display, form_.Session().Root());
+    XIconifyWindow(display, form_.Window(), DefaultScreen(display));
+    XSync(display, False);
+    minimised_at_ = client;
+    // Gone once the window is unmapped and the desktop shows one plain
+    // colour where Label1 was (a fading window would blend it with the
+    // label's text).
+    const bool gone = form_.RunUntil([&] {
+      if (testsupport::Viewable(display, form_.Window()))
+        return false;
+      const auto behind = CaptureWhereLabel1Was();
+      background_ = behind.pixels.front();
+      return std::all_of(behind.pixels.begin(), behind.pixels.end(),
+                         [&](std::uint32_t p) { return p == background_; });
+    });
+    if (!gone)
+      ADD_FAILURE() << "the desktop never showed a plain background where the window was";
+    return gone;
+  }
+
+  static constexpr int kLabelsRight = kLabel1.x + kLabelWidth;
+
+  void ResizeOuter(int width, int height) {
+    const auto extents = FrameExtents();
+    testsupport::RequestClientResize(form_.Session().Connection(), form_.Window(),
+                                     width - static_cast<int>(extents[0] + extents[1]),
+                                     height - static_cast<int>(extents[2] + extents[3]));
+  }
+
+  bool Scroll() {
+    ResizeOuter(137, 99);
+    const bool narrowed = form_.RunUntil([&] {
+      return Form1->ClientWidth() < kLabelsRight && Form1->HorzScrollBar().MaxPosition() > 0 &&
+             form_.KnowsItsPlace();
+    });
+    if (!narrowed) {
+      ADD_FAILURE() << "the window never became narrower than the labels' extent";
+      return false;
+    }
+    platform::TControlScrollBar& bar = Form1->HorzScrollBar();
+    bar.SetPosition(bar.MaxPosition());
+    const int shift = bar.Position();
+    EXPECT_EQ(shift, kLabelsRight - Form1->ClientWidth());
+    EXPECT_EQ(Form1->Label2->Left(), kLabel2.x - shift);
+    // Label1's outlines now reach past the client area; only Label2's are
+    // watched, where the scrolled label is.
+    if (!Begin())
+      return false;
+    label1_.reset();
+    return true;
+  }
+
+  // Back as the window opened, for the scenarios after this one.
+  bool ScrollBack() {
+    Form1->HorzScrollBar().SetPosition(0);
+    ResizeOuter(210, 99);
+    const bool widened = form_.RunUntil([&] {
+      return Form1->ClientWidth() > kLabelsRight && Form1->HorzScrollBar().MaxPosition() == 0 &&
+             form_.KnowsItsPlace();
+    });
+    if (!widened)
+      ADD_FAILURE() << "the window never widened again";
+    return widened;
+  }
+
+  FormInProcess& form_;
+  std::unique_ptr<PulseObserver> label1_, label2_;
+  testsupport::Image clean_;
+  std::optional<Point> minimised_at_;
+  std::uint32_t background_ = 0;
+};
+
+class DrivenPulseTest : public testing::TestWithParam<Desktop> {};
+
+TEST_P(DrivenPulseTest, EveryScenarioShowsEachStepAsDesigned) {
+  const Desktop& desktop = GetParam();
+  if (const auto missing = Missing(desktop))
+    GTEST_SKIP() << *missing << " is not installed";
+  FormInProcess form(On(desktop));
+  for (const Scenario& scenario : kScenarios) {
+    if (scenario.moves_the_window && desktop.cannot_move != nullptr) {
+      std::cout << scenario.name << " left out: " << desktop.cannot_move << "\n";
+      continue;
+    }
+    // On an overlay the outline drawn before the minimise stays where it
+    // was; the desktop shows no plain background to read the later ones on.
+    if (scenario.minimises_the_window && Composited(desktop)) {
+      std::cout << scenario.name << " left out: the pulse is drawn on an overlay\n";
+      continue;
+    }
+    SCOPED_TRACE(scenario.name);
+    ScenarioRun run(form);
+    if (!run.Begin()) {
+      ADD_FAILURE() << scenario.name << ": the screen never showed the window as painted";
+      continue;
+    }
+    for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
+      SCOPED_TRACE(Name(scenario, i, scenario.steps[i]));
+      if (!run.Perform(scenario.steps[i]))
+        break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DrivenPulseTest, testing::ValuesIn(kDesktops), DesktopName);
+
+}  // namespace
+}  // namespace e2e
