@@ -162,20 +162,25 @@ TEST_F(EventLoopTest, AnIdleLoopSleepsWithoutWakingUp) {
 
 TEST_F(EventLoopTest, ABusyTimerDoesNotStarveTheOthers) {
   std::string order;
-  // Each callback outlasts the interval, so both timers are always due.
-  const auto a = Loop().StartTimer(20ms, [&] {
+  platform::EventLoop::TimerId a = 0;
+  platform::EventLoop::TimerId b = 0;
+  // Each callback lasts until both timers have expired again, so both are
+  // always due.
+  bool both_due_again = true;
+  a = Loop().StartTimer(20ms, [&] {
     order += 'a';
-    std::this_thread::sleep_for(30ms);
+    both_due_again = both_due_again && SleepUntilExpired({a, b});
   });
-  const auto b = Loop().StartTimer(20ms, [&] {
+  b = Loop().StartTimer(20ms, [&] {
     order += 'b';
-    std::this_thread::sleep_for(30ms);
+    both_due_again = both_due_again && SleepUntilExpired({a, b});
   });
-  std::this_thread::sleep_for(25ms);
+  ASSERT_TRUE(SleepUntilExpired({a, b}));
   for (int i = 0; i < 4; ++i)
     EXPECT_TRUE(Loop().DispatchOne());
   Loop().StopTimer(a);
   Loop().StopTimer(b);
+  ASSERT_TRUE(both_due_again);
   EXPECT_EQ(order, "abab");
 }
 

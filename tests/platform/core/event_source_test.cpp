@@ -2,6 +2,11 @@
 
 #include "platform/core/event_source.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -16,12 +21,30 @@ namespace {
 
 using EventSourceTest = LoopTest;
 
+// Whether the thread is blocked in poll(), by the system call /proc shows it
+// in ("running" while it runs).
+bool Asleep(pid_t thread) {
+  std::ifstream syscall("/proc/self/task/" + std::to_string(thread) + "/syscall");
+  long number = -1;
+  return static_cast<bool>(syscall >> number) && (number == SYS_poll || number == SYS_ppoll);
+}
+
+bool WaitUntilAsleep(pid_t thread) {
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  while (!Asleep(thread)) {
+    if (std::chrono::steady_clock::now() > give_up)
+      return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 TEST_F(EventSourceTest, SourceEventsGoBeforeDeferredCallsAndThoseBeforeExpiredTimers) {
   PipeSource source;
   std::vector<std::string> order;
   source.SetHandler([&](long value) { order.push_back("event " + std::to_string(value)); });
   const auto timer = Loop().StartTimer(10ms, [&] { order.push_back("timer"); });
-  std::this_thread::sleep_for(30ms);
+  ASSERT_TRUE(SleepUntilExpired({timer}));
   Loop().Defer([&] { order.push_back("deferred"); });
   source.Post(1);
   source.Post(2);
@@ -159,8 +182,10 @@ TEST_F(EventSourceTest, WaitForMessageWakesForInputArrivingAtASource) {
   source.SetHandler([&](long value) { seen.push_back(value); });
   Loop().ProcessPending();
   const auto rescue = Loop().StartTimer(10s, [] {});
+  const pid_t loop_thread = gettid();
+  bool posted_while_asleep = false;
   std::thread writer([&] {
-    std::this_thread::sleep_for(20ms);
+    posted_while_asleep = WaitUntilAsleep(loop_thread);
     source.Post(5);
   });
   Loop().WaitForMessage();
@@ -168,6 +193,7 @@ TEST_F(EventSourceTest, WaitForMessageWakesForInputArrivingAtASource) {
   EXPECT_TRUE(Loop().DispatchOne());
   EXPECT_FALSE(Loop().DispatchOne()) << "the loop slept until the rescue timer";
   Loop().StopTimer(rescue);
+  EXPECT_TRUE(posted_while_asleep) << "the input came before the loop slept";
   EXPECT_EQ(seen, (std::vector<long>{5}));
 }
 

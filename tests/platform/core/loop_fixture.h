@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <thread>
+#include <vector>
 
 #include "platform/core/event_loop.h"
 
@@ -79,6 +83,46 @@ class LoopTest : public ::testing::Test {
     Loop().Run(idle);
     Loop().StopTimer(guard);
     EXPECT_FALSE(expired) << "nothing ended the loop within " << limit.count() << " ms";
+  }
+
+  // Sleeps until the next expiry of each running timer has passed, and tells
+  // whether each timer's own schedule has moved on past it, so that all are
+  // due. Used where the time passing is what is tested (expiries piling up
+  // while nothing dispatches), so it sleeps; what it reads afterwards proves
+  // the time passed, however slow the machine.
+  [[nodiscard]] bool SleepUntilExpired(std::initializer_list<platform::EventLoop::TimerId> ids) {
+    std::vector<Expiry> next;
+    for (const auto id : ids)
+      next.push_back(NextExpiry(id));
+    const auto last = std::max_element(next.begin(), next.end(),
+                                       [](auto a, auto b) { return a.latest < b.latest; });
+    std::this_thread::sleep_until(last->latest + 1ms);
+    bool all_passed = true;
+    auto before = next.begin();
+    for (const auto id : ids)
+      all_passed = all_passed && NextExpiry(id).earliest > (before++)->latest;
+    return all_passed;
+  }
+
+  // When a running timer expires next, by the loop's clock (the monotonic
+  // clock its timerfd runs on): no sooner than `earliest`, no later than
+  // `latest`, read again while a preemption makes the two more than 1 ms apart.
+  struct Expiry {
+    platform::EventLoop::Clock::time_point earliest;
+    platform::EventLoop::Clock::time_point latest;
+  };
+  Expiry NextExpiry(platform::EventLoop::TimerId id) {
+    using Clock = platform::EventLoop::Clock;
+    Expiry expiry;
+    do {
+      const auto before = Clock::now();
+      const auto left = Loop().TimeToNextExpiry(id);
+      const auto after = Clock::now();
+      EXPECT_TRUE(left.has_value()) << "timer " << id << " is not running";
+      const auto to_go = left.value_or(std::chrono::nanoseconds::zero());
+      expiry = {before + to_go, after + to_go};
+    } while (expiry.latest - expiry.earliest > 1ms);
+    return expiry;
   }
 
   Watchdog watchdog_{120s};

@@ -32,6 +32,26 @@ class TimerTest : public LoopTest {
     EXPECT_TRUE(left.has_value());
     return left.value_or(std::chrono::nanoseconds::zero());
   }
+
+  // Sleeps until `into` of the running timer's period has gone by, as its
+  // own schedule shows, and returns the time it shows left then. The time
+  // passing is what is tested: a fresh period has all of it still to go.
+  std::chrono::nanoseconds SleepIntoThePeriod(const TTimer& timer, std::chrono::milliseconds into) {
+    const auto period = std::chrono::milliseconds(timer.Interval());
+    const auto next = NextExpiry(timer.PlatformTimerId());
+    std::this_thread::sleep_until(next.latest - period + into + 1ms);
+    return TimeLeft(timer);
+  }
+
+  // Runs the loop until a timer of its own with `interval_ms`, started now,
+  // has ticked `ticks` times: long enough for a timer with that interval
+  // that was not stopped to tick in between.
+  bool RunThroughTicksOfAWitness(unsigned interval_ms, int ticks) {
+    int witness_ticks = 0;
+    const auto witness = CountingTimer(interval_ms, &witness_ticks);
+    witness->SetEnabled(true);
+    return RunUntil([&] { return witness_ticks >= ticks; });
+  }
 };
 
 TEST_F(TimerTest, TicksRepeatedlyWhileEnabledAndPassesItself) {
@@ -53,19 +73,18 @@ TEST_F(TimerTest, EnablingARunningTimerKeepsItsPhase) {
   auto timer = CountingTimer(10000, &ticks);
   timer->SetEnabled(true);
   const auto id = timer->PlatformTimerId();
-  std::this_thread::sleep_for(50ms);
-  const auto left_before = TimeLeft(*timer);
+  const auto left_before = SleepIntoThePeriod(*timer, 50ms);
+  ASSERT_LE(left_before, 10000ms - 50ms);
   timer->SetEnabled(true);
   EXPECT_EQ(timer->PlatformTimerId(), id);
   EXPECT_LE(TimeLeft(*timer), left_before);
-  EXPECT_LT(left_before, 10000ms - 40ms);
 }
 
 TEST_F(TimerTest, EnablingAStoppedTimerStartsAFreshPeriod) {
   int ticks = 0;
   auto timer = CountingTimer(10000, &ticks);
   timer->SetEnabled(true);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_LE(SleepIntoThePeriod(*timer, 300ms), 10000ms - 300ms);
   timer->SetEnabled(false);
   EXPECT_FALSE(timer->Running());
   const auto enabled_at = std::chrono::steady_clock::now();
@@ -84,7 +103,7 @@ TEST_F(TimerTest, ChangingTheIntervalRestartsOnlyARunningTimer) {
   timer->SetInterval(20000);
   EXPECT_FALSE(timer->Running());
   timer->SetEnabled(true);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_LE(SleepIntoThePeriod(*timer, 300ms), 20000ms - 300ms);
   const auto changed_at = std::chrono::steady_clock::now();
   timer->SetInterval(30000);
   ASSERT_TRUE(timer->Running());
@@ -100,8 +119,7 @@ TEST_F(TimerTest, DisablingStopsTheTicks) {
   EXPECT_FALSE(timer->Enabled());
   EXPECT_EQ(Loop().TimerCount(), 0u);
   const int ticks_when_disabled = ticks;
-  std::this_thread::sleep_for(100ms);  // five intervals
-  Loop().ProcessPending();
+  ASSERT_TRUE(RunThroughTicksOfAWitness(20, 5));
   EXPECT_EQ(ticks, ticks_when_disabled);
 }
 
@@ -109,7 +127,8 @@ TEST_F(TimerTest, ExpiriesThatPileUpTickOnce) {
   int ticks = 0;
   auto timer = CountingTimer(100, &ticks);
   timer->SetEnabled(true);
-  std::this_thread::sleep_for(550ms);  // five expiries pile up
+  for (int expiry = 0; expiry < 5; ++expiry)  // five expiries pile up
+    ASSERT_TRUE(SleepUntilExpired({timer->PlatformTimerId()})) << "expiry " << expiry;
   const auto started = std::chrono::steady_clock::now();
   const auto to_next = TimeLeft(*timer);
   Loop().ProcessPending();
@@ -220,7 +239,7 @@ TEST_F(TimerTest, ATimerStoppedByAnotherCallbackDoesNotFire) {
   });
   first->SetEnabled(true);
   second->SetEnabled(true);
-  std::this_thread::sleep_for(50ms);  // both have expired
+  ASSERT_TRUE(SleepUntilExpired({first->PlatformTimerId(), second->PlatformTimerId()}));
   Loop().ProcessPending();
   // Whichever came first stopped the other.
   EXPECT_GE(first_ticks + second_ticks, 1);
@@ -236,8 +255,7 @@ TEST_F(TimerTest, ATimerDestroyedInItsOwnCallbackDoesNotFireAgain) {
   });
   timer->SetEnabled(true);
   ASSERT_TRUE(RunUntil([&] { return ticks >= 1; }));
-  std::this_thread::sleep_for(60ms);
-  Loop().ProcessPending();
+  ASSERT_TRUE(RunThroughTicksOfAWitness(20, 3));
   EXPECT_EQ(ticks, 1);
   EXPECT_EQ(Loop().TimerCount(), 0u);
 }
@@ -260,7 +278,7 @@ TEST_F(TimerTest, ProcessingPendingEventsInsideACallbackRunsOtherTimersNested) {
   }
   a.SetEnabled(true);
   b.SetEnabled(true);
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(SleepUntilExpired({a.PlatformTimerId(), b.PlatformTimerId()}));
   Loop().ProcessPending();
   const std::vector<std::pair<char, int>> expected{{'a', 0}, {'b', 1}};
   EXPECT_EQ(ticks, expected);

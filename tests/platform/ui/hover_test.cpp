@@ -22,6 +22,18 @@ class HoverTest : public UiTest {
   void PointAtLabel(const platform::TLabel& label) {
     PointAt(*form_, label.Left() + label.Width() / 2, label.Top() + label.Height() / 2);
   }
+  // Processes messages, syncing with the server in between, until nothing
+  // the server has sent the program waits unread.
+  bool ProcessMessagesUntilNothingWaits() {
+    Display* program = platform::XDisplay();
+    for (int round = 0; round < 100; ++round) {
+      platform::Application->ProcessMessages();
+      XSync(program, False);
+      if (XPending(program) == 0)
+        return true;
+    }
+    return false;
+  }
   bool WaitForEvents(std::size_t count) {
     return RunLoopUntil([&] { return form_->events.size() >= count; });
   }
@@ -49,12 +61,9 @@ TEST_F(HoverTest, EachCrossingRaisesOneNoticeLeaveBeforeEnter) {
 TEST_F(HoverTest, ProcessMessagesRaisesNoNotices) {
   PointAtLabel(*form_->Label1);
   XSync(session_.Connection(), False);
-  // The time that passes is what is tested: however long messages are
-  // processed, the notice waits for the idle step.
-  for (int i = 0; i < 20; ++i) {
-    platform::Application->ProcessMessages();
-    std::this_thread::sleep_for(5ms);
-  }
+  // However long messages are processed, the notice waits for the idle step:
+  // processed here until the crossing has reached the program and been taken.
+  ASSERT_TRUE(ProcessMessagesUntilNothingWaits());
   EXPECT_TRUE(form_->events.empty());
   platform::Application->Idle();
   EXPECT_EQ(form_->events, std::vector<std::string>{"enter Label1"});

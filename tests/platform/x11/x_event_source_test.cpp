@@ -94,8 +94,7 @@ TEST_F(XEventSourceTest, EventsGoBeforeExpiredTimers) {
       order.push_back("event");
   });
   const auto timer = Loop().StartTimer(10ms, [&] { order.push_back("timer"); });
-  // What is waited for is the timer's expiry itself, no later than this.
-  std::this_thread::sleep_until(std::chrono::steady_clock::now() + 10ms);
+  ASSERT_TRUE(SleepUntilExpired({timer}));
   Post(window, 1);
   EXPECT_TRUE(Loop().DispatchOne());
   EXPECT_TRUE(Loop().DispatchOne());
