@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,26 +122,50 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// A window manager started through dbus-run-session, as GNOME's and KDE's
-// are here: the session bus it brings up goes with the session. Only this
-// session's programs carry its marker, so a parallel test's on a reused
-// display number are not counted.
-TEST(XSessionTest, NothingTheWindowManagerStartedOutlivesTheSession) {
-  if (!Installed("dbus-run-session"))
+struct OutlivingCase {
+  const char* name;
+  XSessionOptions options;
+  // Programs of the session's own that must carry its marker while it runs.
+  std::vector<std::string> marked;
+  friend void PrintTo(const OutlivingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SessionLeavesNothingRunning : public ::testing::TestWithParam<OutlivingCase> {};
+
+// Only this session's programs carry its marker, so a parallel test's on a
+// reused display number are not counted.
+TEST_P(SessionLeavesNothingRunning, NothingTheSessionStartedOutlivesIt) {
+  const OutlivingCase& c = GetParam();
+  if (c.options.wayland != Wayland::kNone) {
+    if (const auto missing = MissingFor(c.options.wayland))
+      GTEST_SKIP() << *missing << " is missing";
+  } else if (!Installed("dbus-run-session")) {
     GTEST_SKIP() << "dbus-run-session is not installed";
+  }
   std::string marker;
   {
-    XSession session(
-        {.window_manager_command = {"dbus-run-session", "--", "openbox", "--sm-disable"}});
+    XSession session(c.options);
     marker = session.MarkerEntry();
     const std::vector<std::string> running = ProcessesWith(marker);
-    for (const char* program : {"dbus-daemon", "openbox"})
+    for (const std::string& program : c.marked)
       EXPECT_TRUE(Contains(running, program))
           << program << " not among " << testing::PrintToString(running);
   }
   EXPECT_TRUE(WaitUntil([&] { return ProcessesWith(marker).empty(); }, kExitBound))
       << "left running: " << testing::PrintToString(ProcessesWith(marker));
 }
+
+// A window manager started through dbus-run-session, as GNOME's and KDE's
+// are here: the session bus it brings up goes with the session. A Wayland
+// desktop's compositor and the Xwayland it starts go with theirs.
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, SessionLeavesNothingRunning,
+    ::testing::Values(OutlivingCase{"WindowManagerOnItsOwnBus",
+                                    {.window_manager_command = {"dbus-run-session", "--", "openbox",
+                                                                "--sm-disable"}},
+                                    {"dbus-daemon", "openbox"}},
+                      OutlivingCase{"Sway", {.wayland = Wayland::kSway}, {"sway", "Xwayland"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XSessionTest, EachSessionMarksItsOwnPrograms) {
   XSession first({.window_manager = false});

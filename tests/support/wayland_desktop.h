@@ -49,14 +49,21 @@ class WaylandDesktop {
 std::optional<std::string> MissingFor(Wayland desktop);
 
 // Starts it at the given screen size; throws std::runtime_error, saying
-// why, when it cannot.
-std::unique_ptr<WaylandDesktop> StartWaylandDesktop(Wayland desktop, int width, int height);
+// why, when it cannot. The programs it starts (the compositor, its buses)
+// carry `marks` in their environment, so that what a session leaves running
+// can be found.
+std::unique_ptr<WaylandDesktop> StartWaylandDesktop(Wayland desktop, int width, int height,
+                                                    const WaylandDesktop::Environment& marks = {});
 
 // One per desktop, each in its own file.
-std::unique_ptr<WaylandDesktop> StartSwayDesktop(int width, int height);
-std::unique_ptr<WaylandDesktop> StartWestonDesktop(int width, int height);
-std::unique_ptr<WaylandDesktop> StartGnomeShellDesktop(int width, int height);
-std::unique_ptr<WaylandDesktop> StartKWinDesktop(int width, int height);
+std::unique_ptr<WaylandDesktop> StartSwayDesktop(int width, int height,
+                                                 const WaylandDesktop::Environment& marks = {});
+std::unique_ptr<WaylandDesktop> StartWestonDesktop(int width, int height,
+                                                   const WaylandDesktop::Environment& marks = {});
+std::unique_ptr<WaylandDesktop> StartGnomeShellDesktop(
+    int width, int height, const WaylandDesktop::Environment& marks = {});
+std::unique_ptr<WaylandDesktop> StartKWinDesktop(int width, int height,
+                                                 const WaylandDesktop::Environment& marks = {});
 std::optional<std::string> MissingForSway();
 std::optional<std::string> MissingForWeston();
 std::optional<std::string> MissingForGnomeShell();

@@ -160,7 +160,8 @@ void XSession::StartWayland() {
 }
 
 void XSession::StartWaylandDesktop() {
-  desktop_ = testsupport::StartWaylandDesktop(options_.wayland, options_.width, options_.height);
+  desktop_ = testsupport::StartWaylandDesktop(options_.wayland, options_.width, options_.height,
+                                              {{kMarkerName, marker_}});
   display_name_ = desktop_->XDisplayName();
   for (const auto& [name, value] : desktop_->XClientEnvironment())
     setenv(name.c_str(), value.c_str(), 1);

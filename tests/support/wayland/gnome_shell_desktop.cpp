@@ -23,12 +23,14 @@ std::optional<std::string> MissingForGnomeShell() {
 #endif
 }
 
-std::unique_ptr<WaylandDesktop> StartGnomeShellDesktop(int width, int height) {
+std::unique_ptr<WaylandDesktop> StartGnomeShellDesktop(int width, int height,
+                                                       const WaylandDesktop::Environment& marks) {
 #if HOVERPULSE_GNOME_SHELL_DESKTOP
-  return StartGnomeShellSession(width, height);
+  return StartGnomeShellSession(width, height, marks);
 #else
   (void)width;
   (void)height;
+  (void)marks;
   throw std::runtime_error("the GNOME Shell desktop was built without libdbus and libpng");
 #endif
 }

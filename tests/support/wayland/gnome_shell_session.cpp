@@ -117,7 +117,7 @@ struct XDisplayClose {
 
 class GnomeShellDesktop : public WaylandDesktop {
  public:
-  GnomeShellDesktop(int width, int height);
+  GnomeShellDesktop(int width, int height, const Environment& marks);
 
   std::string XDisplayName() const override { return display_name_; }
   Environment XClientEnvironment() const override { return {{"XAUTHORITY", xauthority_}}; }
@@ -147,12 +147,14 @@ class GnomeShellDesktop : public WaylandDesktop {
   std::string display_name_;
   std::string xauthority_;
   std::string remote_desktop_session_;
+  Environment marks_;
   int width_ = 0;
   int height_ = 0;
   std::optional<std::pair<int, int>> pointer_;
 };
 
-GnomeShellDesktop::GnomeShellDesktop(int width, int height) : width_(width), height_(height) {
+GnomeShellDesktop::GnomeShellDesktop(int width, int height, const Environment& marks)
+    : marks_(marks), width_(width), height_(height) {
   StartBuses();
   StartShell(width, height);
   WaitForXwayland();
@@ -171,7 +173,7 @@ void GnomeShellDesktop::StartBuses() {
   system_bus_address_ = "unix:path=" + folder_.In("system-bus");
   for (const auto* address : {&system_bus_address_, &session_bus_address_}) {
     processes_.Start(
-        {"dbus-daemon", "--session", "--nofork", "--nosyslog", "--address=" + *address}, {}, {},
+        {"dbus-daemon", "--session", "--nofork", "--nosyslog", "--address=" + *address}, marks_, {},
         folder_.In("log"));
   }
   const std::string socket = folder_.In("session-bus");
@@ -200,6 +202,7 @@ void GnomeShellDesktop::StartShell(int width, int height) {
       {"GSETTINGS_BACKEND", "keyfile"},
       {"NO_AT_BRIDGE", "1"},
   };
+  environment.insert(environment.end(), marks_.begin(), marks_.end());
   // Software GL would otherwise start a thread per core.
   if (std::getenv("LP_NUM_THREADS") == nullptr)
     environment.emplace_back("LP_NUM_THREADS", "2");
@@ -366,8 +369,9 @@ Image GnomeShellDesktop::Capture(int x, int y, int width, int height) {
 
 }  // namespace
 
-std::unique_ptr<WaylandDesktop> StartGnomeShellSession(int width, int height) {
-  return std::make_unique<GnomeShellDesktop>(width, height);
+std::unique_ptr<WaylandDesktop> StartGnomeShellSession(int width, int height,
+                                                       const WaylandDesktop::Environment& marks) {
+  return std::make_unique<GnomeShellDesktop>(width, height, marks);
 }
 
 }  // namespace testsupport

@@ -87,7 +87,7 @@ struct CloseDisplay {
 
 class KWinDesktop : public WaylandDesktop {
  public:
-  KWinDesktop(int width, int height);
+  KWinDesktop(int width, int height, const Environment& marks);
   ~KWinDesktop() override;
 
   std::string XDisplayName() const override { return display_name_; }
@@ -106,6 +106,7 @@ class KWinDesktop : public WaylandDesktop {
   fs::path CopyOfCompositor() const;
   bool CompositorRunning() { return processes_.Running(compositor_pid_); }
 
+  Environment marks_;
   PrivateFolder folder_;
   std::string bus_address_;
   ProcessGroup processes_;
@@ -117,7 +118,7 @@ class KWinDesktop : public WaylandDesktop {
   std::optional<KWinScreenshot> screenshot_;
 };
 
-KWinDesktop::KWinDesktop(int width, int height) {
+KWinDesktop::KWinDesktop(int width, int height, const Environment& marks) : marks_(marks) {
   StartBus();
   StartCompositor(width, height);
   ConnectToXwayland();
@@ -138,8 +139,8 @@ void KWinDesktop::StartBus() {
   const fs::path socket = In("bus");
   bus_address_ = "unix:path=" + socket.string();
   bus_pid_ = processes_.Start(
-      {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus_address_}, {}, {},
-      In("bus.log").string());
+      {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus_address_}, marks_,
+      {}, In("bus.log").string());
   if (!WaitUntil([&] { return fs::exists(socket) || !processes_.Running(bus_pid_); }, kStartTimeout,
                  10ms) ||
       !processes_.Running(bus_pid_))
@@ -191,6 +192,7 @@ void KWinDesktop::StartCompositor(int width, int height) {
       {"KWIN_COMPOSE", "O2"},
       {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1"},
   };
+  environment.insert(environment.end(), marks_.begin(), marks_.end());
   // Software GL would otherwise start a thread per core.
   if (std::getenv("LP_NUM_THREADS") == nullptr)
     environment.emplace_back("LP_NUM_THREADS", "2");
@@ -285,8 +287,9 @@ std::optional<std::string> MissingForKWin() {
   return std::nullopt;
 }
 
-std::unique_ptr<WaylandDesktop> StartKWinDesktop(int width, int height) {
-  return std::make_unique<KWinDesktop>(width, height);
+std::unique_ptr<WaylandDesktop> StartKWinDesktop(int width, int height,
+                                                 const WaylandDesktop::Environment& marks) {
+  return std::make_unique<KWinDesktop>(width, height, marks);
 }
 
 }  // namespace testsupport
@@ -300,7 +303,7 @@ std::optional<std::string> MissingForKWin() {
   return std::string("libdbus-1-dev (when the tests were built)");
 }
 
-std::unique_ptr<WaylandDesktop> StartKWinDesktop(int, int) {
+std::unique_ptr<WaylandDesktop> StartKWinDesktop(int, int, const WaylandDesktop::Environment&) {
   throw std::runtime_error("KWin desktop: the tests were built without libdbus");
 }
 

@@ -83,7 +83,7 @@ std::string LastLines(const std::string& text, std::size_t count) {
 // exec only async-signal-safe calls are allowed.
 class SwayEnvironment {
  public:
-  explicit SwayEnvironment(const std::string& runtime_dir) {
+  SwayEnvironment(const std::string& runtime_dir, const WaylandDesktop::Environment& marks) {
     const char* path = std::getenv("PATH");
     entries_ = {
         "PATH=" + std::string(path != nullptr ? path : "/usr/bin:/bin"),
@@ -94,6 +94,8 @@ class SwayEnvironment {
         "WLR_LIBINPUT_NO_DEVICES=1",
         "WLR_HEADLESS_OUTPUTS=1",
     };
+    for (const auto& [name, value] : marks)
+      entries_.push_back(name + "=" + value);
     for (auto& entry : entries_)
       pointers_.push_back(entry.data());
     pointers_.push_back(nullptr);
@@ -107,7 +109,8 @@ class SwayEnvironment {
 
 class SwayDesktop : public WaylandDesktop {
  public:
-  SwayDesktop(const SwayUser& user, int width, int height) : user_(user) {
+  SwayDesktop(const SwayUser& user, int width, int height, const Environment& marks)
+      : user_(user), marks_(marks) {
     try {
       Start(width, height);
     } catch (...) {
@@ -142,6 +145,7 @@ class SwayDesktop : public WaylandDesktop {
   void RemoveXwaylandLeftovers() const;
 
   SwayUser user_;
+  Environment marks_;
   fs::path runtime_dir_;
   pid_t sway_pid_ = -1;
   std::string display_name_;
@@ -184,7 +188,7 @@ void SwayDesktop::WriteConfig(int width, int height) const {
 }
 
 void SwayDesktop::StartSway() {
-  SwayEnvironment environment(runtime_dir_);
+  SwayEnvironment environment(runtime_dir_, marks_);
   const std::string config = (runtime_dir_ / "config").string();
   const std::string log = (runtime_dir_ / "sway.log").string();
   const pid_t test_process = getpid();
@@ -409,11 +413,12 @@ std::optional<std::string> MissingForSway() {
   return std::nullopt;
 }
 
-std::unique_ptr<WaylandDesktop> StartSwayDesktop(int width, int height) {
+std::unique_ptr<WaylandDesktop> StartSwayDesktop(int width, int height,
+                                                 const WaylandDesktop::Environment& marks) {
   const auto user = UserForSway();
   if (!user)
     throw std::runtime_error("sway desktop: no unprivileged user \"nobody\" to run sway");
-  return std::make_unique<SwayDesktop>(*user, width, height);
+  return std::make_unique<SwayDesktop>(*user, width, height, marks);
 }
 
 #else
@@ -422,7 +427,7 @@ std::optional<std::string> MissingForSway() {
   return std::string("libwayland-dev and wayland-scanner (the sway desktop's client)");
 }
 
-std::unique_ptr<WaylandDesktop> StartSwayDesktop(int, int) {
+std::unique_ptr<WaylandDesktop> StartSwayDesktop(int, int, const WaylandDesktop::Environment&) {
   throw std::runtime_error("sway desktop: built without libwayland-dev and wayland-scanner");
 }
 

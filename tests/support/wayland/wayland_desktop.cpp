@@ -20,18 +20,19 @@ std::optional<std::string> MissingFor(Wayland desktop) {
   return std::nullopt;
 }
 
-std::unique_ptr<WaylandDesktop> StartWaylandDesktop(Wayland desktop, int width, int height) {
+std::unique_ptr<WaylandDesktop> StartWaylandDesktop(Wayland desktop, int width, int height,
+                                                    const WaylandDesktop::Environment& marks) {
   switch (desktop) {
     case Wayland::kNone:
       break;
     case Wayland::kSway:
-      return StartSwayDesktop(width, height);
+      return StartSwayDesktop(width, height, marks);
     case Wayland::kWeston:
-      return StartWestonDesktop(width, height);
+      return StartWestonDesktop(width, height, marks);
     case Wayland::kGnomeShell:
-      return StartGnomeShellDesktop(width, height);
+      return StartGnomeShellDesktop(width, height, marks);
     case Wayland::kKWin:
-      return StartKWinDesktop(width, height);
+      return StartKWinDesktop(width, height, marks);
   }
   throw std::invalid_argument("StartWaylandDesktop: no desktop named");
 }

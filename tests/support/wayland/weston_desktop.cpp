@@ -69,7 +69,7 @@ std::string LastLines(const std::string& text, int count) {
 
 class WestonDesktop : public WaylandDesktop {
  public:
-  WestonDesktop(int width, int height);
+  WestonDesktop(int width, int height, const Environment& marks);
   ~WestonDesktop() override;
   WestonDesktop(const WestonDesktop&) = delete;
   WestonDesktop& operator=(const WestonDesktop&) = delete;
@@ -87,6 +87,7 @@ class WestonDesktop : public WaylandDesktop {
   [[noreturn]] void Fail(const std::string& what);
   void Stop();
 
+  Environment marks_;
   std::string runtime_dir_;
   std::string log_path_;
   pid_t weston_pid_ = -1;
@@ -95,7 +96,8 @@ class WestonDesktop : public WaylandDesktop {
   std::unique_ptr<WestonScreenCapture> capture_;
 };
 
-WestonDesktop::WestonDesktop(int width, int height) : runtime_dir_(MakeRuntimeDir()) {
+WestonDesktop::WestonDesktop(int width, int height, const Environment& marks)
+    : marks_(marks), runtime_dir_(MakeRuntimeDir()) {
   log_path_ = runtime_dir_ + "/weston.log";
   try {
     StartCompositor(width, height);
@@ -150,6 +152,8 @@ void WestonDesktop::StartCompositor(int width, int height) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("WAYLAND_SOCKET");
+    for (const auto& [name, value] : marks_)
+      setenv(name.c_str(), value.c_str(), 1);
     const int log_fd = open(log_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     dup2(log_fd, STDOUT_FILENO);
     dup2(log_fd, STDERR_FILENO);
@@ -262,8 +266,9 @@ std::optional<std::string> MissingForWeston() {
   return std::nullopt;
 }
 
-std::unique_ptr<WaylandDesktop> StartWestonDesktop(int width, int height) {
-  return std::make_unique<WestonDesktop>(width, height);
+std::unique_ptr<WaylandDesktop> StartWestonDesktop(int width, int height,
+                                                   const WaylandDesktop::Environment& marks) {
+  return std::make_unique<WestonDesktop>(width, height, marks);
 }
 
 #else
@@ -273,7 +278,7 @@ std::optional<std::string> MissingForWeston() {
   return std::string("libwayland-client (the weston desktop's screen capture)");
 }
 
-std::unique_ptr<WaylandDesktop> StartWestonDesktop(int, int) {
+std::unique_ptr<WaylandDesktop> StartWestonDesktop(int, int, const WaylandDesktop::Environment&) {
   throw std::runtime_error("weston desktop: built without libwayland-client");
 }
 
