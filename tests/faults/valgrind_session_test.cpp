@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/app/app_session.h"
 #include "tests/faults/no_font.h"
@@ -36,6 +38,23 @@ std::string ReadAll(const std::string& path) {
 
 int Count(const std::vector<Seen>& sequence, Seen seen) {
   return static_cast<int>(std::count(sequence.begin(), sequence.end(), seen));
+}
+
+// Whether the area shows the same picture in five captures in a row, a tenth
+// of a second apart: slow as the program is under memcheck, it has drawn
+// what it draws, and nothing pulses there. Bounded so that the test's waits
+// together stay within its ctest timeout.
+bool WaitUntilStill(testsupport::XSession& session, const testsupport::ScreenRect& area) {
+  std::vector<std::uint32_t> last;
+  int same = 0;
+  return testsupport::WaitUntil(
+      [&] {
+        auto now = session.Capture(area.x, area.y, area.width, area.height).pixels;
+        same = now == last ? same + 1 : 0;
+        last = std::move(now);
+        return same >= 4;
+      },
+      20s, 100ms);
 }
 
 std::vector<std::string> UnderMemcheck(const std::string& log) {
@@ -69,8 +88,8 @@ TEST(Memcheck, PulseSessionHasNoErrorsAndNoLeaks) {
         return extents.size() == 4 && extents[2] > 0 && painted == std::vector<long>{1};
       },
       60s));
-  std::this_thread::sleep_for(2s);
   const auto client = testsupport::ClientAreaOnScreen(display, *window);
+  ASSERT_TRUE(WaitUntilStill(session, client)) << "the client area never settled";
   const Point origin{client.x, client.y};
   auto move_to = [&](int x, int y) { session.MovePointer(client.x + x, client.y + y); };
   auto hover = [&](Point label) {
@@ -81,7 +100,7 @@ TEST(Memcheck, PulseSessionHasNoErrorsAndNoLeaks) {
       session, [origin] { return origin; }, e2e::Watch{e2e::kLabel1});
   e2e::PulseObserver label2(
       session, [origin] { return origin; }, e2e::Watch{e2e::kLabel2});
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(WaitUntilStill(session, client)) << "the client area never settled";
   label1.TakeReference();
   label2.TakeReference();
 
