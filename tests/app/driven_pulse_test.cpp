@@ -27,25 +27,12 @@ constexpr Point kLabel1{112, 32};
 constexpr Point kLabel2{32, 32};
 constexpr int kLabelWidth = 31;
 
-enum class Do {
-  kEnter1,
-  kLeave1,
-  kTick1,
-  kEnter2,
-  kLeave2,
-  kTick2,
-  kMove,
-  kMinimise,
-  kScroll,
-  kScrollBack
-};
+enum class Do { kEnter1, kLeave1, kTick1, kEnter2, kLeave2, kTick2, kMove, kMinimise, kScroll };
 
 std::string Describe(Do act) {
-  static const char* const kNames[] = {"Label1 entered",      "Label1 left",
-                                       "Timer1 ticks",        "Label2 entered",
-                                       "Label2 left",         "Timer2 ticks",
-                                       "window moved",        "window minimised",
-                                       "scrolled to the end", "scrolled back and widened"};
+  static const char* const kNames[] = {"Label1 entered", "Label1 left",      "Timer1 ticks",
+                                       "Label2 entered", "Label2 left",      "Timer2 ticks",
+                                       "window moved",   "window minimised", "scrolled to the end"};
   return kNames[static_cast<int>(act)];
 }
 
@@ -153,6 +140,12 @@ const Scenario kScenarios[] = {
                      kLabel1CycleEnds},
                     Label2Steps(2, 5),
                     {kLabel2CycleEnds}})},
+    // Narrower than the labels' extent: a horizontal scroll bar appears, and
+    // scrolling to its end moves Label2 left, its pulse with it.
+    {.name = "ScrolledLabelTakesThePulseAlong",
+     .steps = Join({{{.act = Do::kScroll}, {.act = Do::kEnter2}},
+                    Label2Steps(1, 5),
+                    {{.act = Do::kLeave2}, kLabel2CycleEnds}})},
     // The window goes while the pulse still shows step 2 where it was; the
     // next tick's outline surrounds the label at its new place.
     {.name = "MovedWindowTakesThePulseAlong",
@@ -188,11 +181,12 @@ std::string Name(const Scenario& scenario, std::size_t step_index, const Step& s
 // One run of a scenario on the form; each step waits for what it must show.
 class ScenarioRun {
  public:
-  ScenarioRun(FormInProcess& form) : form_(form) {}
+  explicit ScenarioRun(FormInProcess& form) : form_(form) { ForgetEveryPulse(); }
 
   // The window painted afresh (its last change may still wait for its
   // paint), the screen showing it, and the pulse-free pictures taken.
   bool Begin() {
+    form_.HandlePending();
     Form1->Repaint();
     if (!form_.Settle())
       return false;
@@ -203,6 +197,20 @@ class ScenarioRun {
     clean_ = CaptureClientArea();
     return true;
   }
+
+  // As the window opened: a scenario that stopped half way leaves the
+  // next one nothing of its counters, hover or timers.
+  static void ForgetEveryPulse() {
+    for (platform::TLabel* label : {Form1->Label1, Form1->Label2})
+      label->SetTag(0);
+    for (platform::TTimer* timer : {Form1->Timer1, Form1->Timer2}) {
+      timer->SetEnabled(false);
+      timer->SetTag(0);
+    }
+  }
+
+  // Undoes what a scenario changed that the next one would inherit.
+  void End() { ScrollBack(); }
 
   // False when the step never showed what it must; the scenario then stops.
   bool Perform(const Step& step) {
@@ -228,8 +236,6 @@ class ScenarioRun {
         return Minimise();
       case Do::kScroll:
         return Scroll();
-      case Do::kScrollBack:
-        return ScrollBack();
     }
     return false;
   }
@@ -404,6 +410,7 @@ class ScenarioRun {
   }
 
   bool Scroll() {
+    scrolled_ = true;
     ResizeOuter(137, 99);
     const bool narrowed = form_.RunUntil([&] {
       return Form1->ClientWidth() < kLabelsRight && Form1->HorzScrollBar().MaxPosition() > 0 &&
@@ -426,8 +433,12 @@ class ScenarioRun {
     return true;
   }
 
-  // Back as the window opened, for the scenarios after this one.
+  // Back as the window opened, for the scenarios after this one, however
+  // far the scenario got.
   bool ScrollBack() {
+    if (!scrolled_)
+      return true;
+    scrolled_ = false;
     Form1->HorzScrollBar().SetPosition(0);
     ResizeOuter(210, 99);
     const bool widened = form_.RunUntil([&] {
@@ -443,6 +454,7 @@ class ScenarioRun {
   std::unique_ptr<PulseObserver> label1_, label2_;
   testsupport::Image clean_;
   std::optional<Point> minimised_at_;
+  bool scrolled_ = false;
   std::uint32_t background_ = 0;
 };
 
@@ -475,6 +487,7 @@ TEST_P(DrivenPulseTest, EveryScenarioShowsEachStepAsDesigned) {
       if (!run.Perform(scenario.steps[i]))
         break;
     }
+    run.End();
   }
 }
 

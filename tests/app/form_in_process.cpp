@@ -74,6 +74,16 @@ bool FormInProcess::RunUntil(const std::function<bool()>& done, std::chrono::mil
   return reached;
 }
 
+void FormInProcess::HandlePending() {
+  platform::EventLoop& loop = platform::EventLoop::Instance();
+  for (;;) {
+    XSync(platform::XDisplay(), False);
+    if (!loop.DispatchOne())
+      return;
+    loop.ProcessPending();
+  }
+}
+
 testsupport::ScreenRect FormInProcess::ClientArea() {
   return testsupport::ClientAreaOnScreen(session_.Connection(), Window());
 }
@@ -139,6 +149,7 @@ bool FormInProcess::AtItsPlace() {
 // What the program has sent must reach the server before the window's own
 // pixels say what it painted.
 bool FormInProcess::Settle() {
+  HandlePending();
   return RunUntil([&] {
     XSync(platform::XDisplay(), False);
     if (!KnowsItsPlace() || !AtItsPlace())

@@ -41,6 +41,12 @@ class FormInProcess {
   static bool RunUntil(const std::function<bool()>& done,
                        std::chrono::milliseconds timeout = kShowBound);
 
+  // Handles whatever the program's last change still has on its way, until
+  // a round trip to the server brings nothing more: an exposure, or the
+  // compositing manager's watch, handled only in the next tick would repaint
+  // and wipe that tick's outline.
+  static void HandlePending();
+
   // The client area as the server has it.
   testsupport::ScreenRect ClientArea();
   Point ClientOrigin();

@@ -7,8 +7,6 @@
 #include <X11/Xlib.h>
 
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "tests/app/app_session.h"
 #include "tests/app/clean_exit.h"
@@ -45,35 +43,6 @@ TEST_P(PulseCadenceTest, RestingOnLabel1BringsEveryStepInTurn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, PulseCadenceTest, testing::ValuesIn(kDesktops), DesktopName);
-
-std::vector<Seen> Cycles(int count) {
-  std::vector<Seen> sequence = {Seen::kNothing};
-  for (int i = 0; i < count; ++i)
-    sequence.insert(sequence.end(), kOneCycle.begin() + 1, kOneCycle.end());
-  return sequence;
-}
-
-TEST(PulseOnScreen, ScrolledLabelTakesThePulseAlong) {
-  AppSession app;
-  // Narrower than the labels' extent by a few pixels: a horizontal scroll
-  // bar appears, and scrolling to its end moves Label2 left by that much,
-  // while every outline still falls inside the client area.
-  constexpr int kLabelsRight = 112 + kLabelWidth;
-  app.ResizeWindow(137, 99);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return app.ClientArea().width < 137; }, 3s));
-  const int shift = kLabelsRight - app.ClientArea().width;
-  ASSERT_GT(shift, 0);
-  app.HoverNothing();
-  app.X().Click(5);  // the wheel scrolls sideways when only that bar shows
-  std::this_thread::sleep_for(200ms);
-
-  const Point scrolled{kLabel2.x - shift, kLabel2.y};
-  auto label2 = app.Observe(scrolled);
-  label2->TakeReference();
-  app.HoverLabel(scrolled);
-  const auto runs = Record({label2.get()}, 1000ms);
-  EXPECT_TRUE(StartsWith(Sequence(runs[0]), Cycles(1))) << Explain(runs[0]);
-}
 
 TEST(PulseOnScreen, WindowOpensAsDesigned) {
   AppSession app;
