@@ -47,7 +47,9 @@ enum Status {
   PropertyNotSupported,
 };
 
-enum GpUnit {
+// Fixed to int, so that any value a caller passes is one the library can
+// look at and refuse.
+enum GpUnit : int {
   UnitWorld,
   UnitDisplay,
   UnitPixel,
