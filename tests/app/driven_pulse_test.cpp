@@ -52,8 +52,11 @@ struct Step {
   // Nothing of the pulse is left anywhere on the client area.
   bool client_area_clean = false;
   // While the window is minimised: the steps whose outlines show where
-  // Label1 was, over the desktop's background.
-  std::vector<int> outlines_left_where_label1_was = {};
+  // Label1 was, over the desktop's background, when they are drawn on the
+  // root window (which nothing repaints there) and on an overlay (which each
+  // repaint wipes).
+  std::vector<int> left_on_root = {};
+  std::vector<int> left_on_overlay = {};
 };
 
 struct Scenario {
@@ -62,6 +65,15 @@ struct Scenario {
   bool moves_the_window = false;
   bool minimises_the_window = false;
 };
+
+// Darker by more than the rounding the comparisons allow, in some channel.
+bool Darker(std::uint32_t colour, std::uint32_t than) {
+  for (int shift : {16, 8, 0}) {
+    if (static_cast<int>((than >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF) > 1)
+      return true;
+  }
+  return false;
+}
 
 std::vector<Step> Join(std::initializer_list<std::vector<Step>> parts) {
   std::vector<Step> steps;
@@ -158,18 +170,21 @@ const Scenario kScenarios[] = {
                     {kLabel1CycleEnds}}),
      .moves_the_window = true},
     // Minimised at step 2: the remaining ticks still draw where the label
-    // was, and the unmapped window's repaints take none of them away.
+    // was. On the root window the unmapped window's repaints take none of
+    // them away; on an overlay each lasts until the next tick's repaint, and
+    // the repaint that ends the cycle leaves nothing.
     {.name = "MinimisedMidCycleTheRemainingTicksLandAtTheRestoredPosition",
      .steps = Join({{{.act = Do::kEnter1}},
                     Label1Steps(1, 2),
                     {{.act = Do::kMinimise},
-                     {.act = Do::kTick1, .outlines_left_where_label1_was = {3}},
-                     {.act = Do::kTick1, .outlines_left_where_label1_was = {3, 4}},
+                     {.act = Do::kTick1, .left_on_root = {3}, .left_on_overlay = {3}},
+                     {.act = Do::kTick1, .left_on_root = {3, 4}, .left_on_overlay = {4}},
                      {.act = Do::kLeave1},
-                     {.act = Do::kTick1, .outlines_left_where_label1_was = {3, 4, 5}},
+                     {.act = Do::kTick1, .left_on_root = {3, 4, 5}, .left_on_overlay = {5}},
                      {.act = Do::kTick1,
                       .timer1 = TimerState{.counter = 0, .enabled = false},
-                      .outlines_left_where_label1_was = {3, 4, 5}}}}),
+                      .left_on_root = {3, 4, 5},
+                      .left_on_overlay = {}}}}),
      .minimises_the_window = true},
 };
 
@@ -181,7 +196,9 @@ std::string Name(const Scenario& scenario, std::size_t step_index, const Step& s
 // One run of a scenario on the form; each step waits for what it must show.
 class ScenarioRun {
  public:
-  explicit ScenarioRun(FormInProcess& form) : form_(form) { ForgetEveryPulse(); }
+  ScenarioRun(FormInProcess& form, bool on_overlay) : form_(form), on_overlay_(on_overlay) {
+    ForgetEveryPulse();
+  }
 
   // The window painted afresh (its last change may still wait for its
   // paint), the screen showing it, and the pulse-free pictures taken.
@@ -300,17 +317,18 @@ class ScenarioRun {
   }
 
   bool ShowsOutlinesLeft(const Step& step) {
+    const std::vector<int>& left = on_overlay_ ? step.left_on_overlay : step.left_on_root;
     std::string first;
     int count = 0;
     const bool shown = form_.RunUntil([&] {
-      count = MismatchesOver(CaptureWhereLabel1Was(), background_, *minimised_at_, kLabel1,
-                             step.outlines_left_where_label1_was, &first);
+      count = MismatchesOver(CaptureWhereLabel1Was(), background_, *minimised_at_, kLabel1, left,
+                             &first);
       return count == 0;
     });
     if (!shown) {
       ADD_FAILURE() << "where Label1 was, the desktop never showed just the outlines of steps "
-                    << testing::PrintToString(step.outlines_left_where_label1_was) << ": " << count
-                    << " pixels off, first " << first;
+                    << testing::PrintToString(left) << ": " << count << " pixels off, first "
+                    << first;
     }
     return shown;
   }
@@ -386,18 +404,28 @@ class ScenarioRun {
     minimised_at_ = client;
     // Gone once the window is unmapped and the desktop shows one plain
     // colour where Label1 was (a fading window would blend it with the
-    // label's text).
+    // label's text), but for step 2's outline on an overlay: only the next
+    // repaint wipes that.
+    const std::vector<int> still_drawn = on_overlay_ ? std::vector<int>{2} : std::vector<int>{};
     const bool gone = form_.RunUntil([&] {
       if (testsupport::Viewable(display, form_.Window()))
         return false;
       const auto behind = CaptureWhereLabel1Was();
       background_ = behind.pixels.front();
-      return std::all_of(behind.pixels.begin(), behind.pixels.end(),
-                         [&](std::uint32_t p) { return p == background_; });
+      return MismatchesOver(behind, background_, client, kLabel1, still_drawn) == 0;
     });
-    if (!gone)
+    if (!gone) {
       ADD_FAILURE() << "the desktop never showed a plain background where the window was";
-    return gone;
+      return false;
+    }
+    // On black the outlines would match the background and the checks
+    // could not fail.
+    if (!Darker(Blended(background_, ExpectedAlpha(5)), background_)) {
+      ADD_FAILURE() << "the desktop's background " << std::hex << background_
+                    << " is too dark for the faintest outline to show";
+      return false;
+    }
+    return true;
   }
 
   static constexpr int kLabelsRight = kLabel1.x + kLabelWidth;
@@ -451,6 +479,7 @@ class ScenarioRun {
   }
 
   FormInProcess& form_;
+  const bool on_overlay_;
   std::unique_ptr<PulseObserver> label1_, label2_;
   testsupport::Image clean_;
   std::optional<Point> minimised_at_;
@@ -470,14 +499,8 @@ TEST_P(DrivenPulseTest, EveryScenarioShowsEachStepAsDesigned) {
       std::cout << scenario.name << " left out: " << desktop.cannot_move << "\n";
       continue;
     }
-    // On an overlay the outline drawn before the minimise stays where it
-    // was; the desktop shows no plain background to read the later ones on.
-    if (scenario.minimises_the_window && Composited(desktop)) {
-      std::cout << scenario.name << " left out: the pulse is drawn on an overlay\n";
-      continue;
-    }
     SCOPED_TRACE(scenario.name);
-    ScenarioRun run(form);
+    ScenarioRun run(form, Composited(desktop));
     if (!run.Begin()) {
       ADD_FAILURE() << scenario.name << ": the screen never showed the window as painted";
       continue;
