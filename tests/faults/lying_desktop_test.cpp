@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "tests/app/app_session.h"
@@ -36,10 +38,29 @@ constexpr unsigned kDefaultSeed = 20261218;
 constexpr int kDefaultRounds = 4000;
 // The pointer goes over to the other label this often, so that both pulse.
 constexpr int kRoundsPerLabel = 40;
+// How long a running cycle may take to end on a busy machine, under a
+// sanitizer (it takes six ticks of 128 ms).
+constexpr auto kCycleEndCap = 15s;
 
 int FromEnvironment(const char* name, int fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? std::atoi(value) : fallback;
+}
+
+// A label's timer holds a system timer only while it runs: with none left,
+// no pulse goes on and none can start without a new entry. False also when
+// the program's descriptors cannot be read.
+bool NoTimerRuns(pid_t pid) {
+  std::error_code error;
+  std::filesystem::directory_iterator descriptors("/proc/" + std::to_string(pid) + "/fd", error);
+  if (error)
+    return false;
+  for (const auto& descriptor : descriptors) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(descriptor.path(), ignored) == "anon_inode:[timerfd]")
+      return false;
+  }
+  return true;
 }
 
 // A window manager of the test's own, started to replace whichever runs.
@@ -314,6 +335,8 @@ TEST(LyingDesktop, BothLabelsPulseThroughThousandsOfLiesAndTheCycleIsIntactAfter
     desktop.Round();
     ASSERT_TRUE(app.Program().Running())
         << "ended in round " << round << ": " << app.Program().Stderr();
+    // Only paces the lies against the pulse's ticks; nothing is waited for
+    // here: what the program made of them is judged once the desktop is sane.
     std::this_thread::sleep_for(1ms);
   }
 
@@ -321,7 +344,9 @@ TEST(LyingDesktop, BothLabelsPulseThroughThousandsOfLiesAndTheCycleIsIntactAfter
   ASSERT_TRUE(desktop.AtDesignedPlace());
   // Whatever pulse still runs from the fuzz plays out first.
   app.HoverNothing();
-  std::this_thread::sleep_for(1000ms);
+  const pid_t pid = app.Program().Pid();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return NoTimerRuns(pid); }, kCycleEndCap))
+      << "a label's timer still runs with the pointer away from both";
   for (const e2e::Point label : {e2e::kLabel1, e2e::kLabel2}) {
     SCOPED_TRACE(label.x == e2e::kLabel1.x ? "Label1" : "Label2");
     auto observer = app.Observe(label);
@@ -333,7 +358,9 @@ TEST(LyingDesktop, BothLabelsPulseThroughThousandsOfLiesAndTheCycleIsIntactAfter
     EXPECT_TRUE(StartsWith(e2e::Sequence(hovered[0]), kOneCycle)) << e2e::Explain(hovered[0]);
     // Away from the label the running cycle ends, and nothing follows.
     app.HoverNothing();
-    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return NoTimerRuns(pid) && observer->Look() == Seen::kNothing; }, kCycleEndCap))
+        << "the cycle never ended; the label shows " << e2e::Describe(observer->Look());
     const auto after = e2e::Record({observer.get()}, 1000ms);
     EXPECT_EQ(e2e::Sequence(after[0]), std::vector<Seen>{Seen::kNothing}) << e2e::Explain(after[0]);
   }
