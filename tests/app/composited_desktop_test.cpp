@@ -12,7 +12,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "tests/app/app_session.h"
 
@@ -207,18 +206,21 @@ TEST(CompositedDesktop, MinimisedMidCycleTheRemainingStepsShowAndNothingIsLeft) 
     return app.X().Capture(largest.left - 4, largest.top - 4, largest.right - largest.left + 9,
                            desktop_row - largest.top + 5);
   };
+  // Each step shows for a tick, and then the next one: the wait ends once
+  // the remaining three have each been seen.
   bool shown[6] = {};
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (!(shown[3] && shown[4] && shown[5]) && std::chrono::steady_clock::now() < end) {
-    const auto image = strip();
-    const std::uint32_t desktop = image.At(column, desktop_row);
-    for (int step = 3; step <= 5; ++step) {
-      const int row = ExpectedOutline(client, kLabel1, step).bottom;
-      shown[step] =
-          shown[step] || WithinOne(image.At(column, row), Darkened(desktop, ExpectedAlpha(step)));
-    }
-    std::this_thread::sleep_for(2ms);
-  }
+  testsupport::WaitUntil(
+      [&] {
+        const auto image = strip();
+        const std::uint32_t desktop = image.At(column, desktop_row);
+        for (int step = 3; step <= 5; ++step) {
+          const int row = ExpectedOutline(client, kLabel1, step).bottom;
+          shown[step] = shown[step] ||
+                        WithinOne(image.At(column, row), Darkened(desktop, ExpectedAlpha(step)));
+        }
+        return shown[3] && shown[4] && shown[5];
+      },
+      10s, 1ms);
   for (int step = 3; step <= 5; ++step)
     EXPECT_TRUE(shown[step]) << "step " << step << " never showed";
 
