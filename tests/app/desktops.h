@@ -26,8 +26,9 @@ struct Desktop {
   std::vector<std::string> window_manager = {};
   // A Wayland session instead, running the program on its Xwayland.
   testsupport::Wayland wayland = testsupport::Wayland::kNone;
-  // Set where the test has no way to move a window: why not.
+  // Set where the test has no way to move a window, or to resize one: why not.
   const char* cannot_move = nullptr;
+  const char* cannot_resize = nullptr;
 };
 
 inline const Desktop kDesktops[] = {
@@ -58,7 +59,8 @@ inline const Desktop kDesktops[] = {
     {.name = "Weston",
      .compositor = {},
      .wayland = testsupport::Wayland::kWeston,
-     .cannot_move = "weston moves no window on request, only as the user drags it"},
+     .cannot_move = "weston moves no window on request, only as the user drags it",
+     .cannot_resize = "weston resizes no window on request, only as the user drags its edge"},
     // GNOME Shell draws its own frame on X windows: a 37-pixel title bar and
     // no sides.
     {.name = "GnomeShell", .compositor = {}, .wayland = testsupport::Wayland::kGnomeShell},

@@ -63,6 +63,7 @@ struct Scenario {
   const char* name;
   std::vector<Step> steps;
   bool moves_the_window = false;
+  bool resizes_the_window = false;
   bool minimises_the_window = false;
 };
 
@@ -157,7 +158,8 @@ const Scenario kScenarios[] = {
     {.name = "ScrolledLabelTakesThePulseAlong",
      .steps = Join({{{.act = Do::kScroll}, {.act = Do::kEnter2}},
                     Label2Steps(1, 5),
-                    {{.act = Do::kLeave2}, kLabel2CycleEnds}})},
+                    {{.act = Do::kLeave2}, kLabel2CycleEnds}}),
+     .resizes_the_window = true},
     // The window goes while the pulse still shows step 2 where it was; the
     // next tick's outline surrounds the label at its new place.
     {.name = "MovedWindowTakesThePulseAlong",
@@ -497,6 +499,10 @@ TEST_P(DrivenPulseTest, EveryScenarioShowsEachStepAsDesigned) {
   for (const Scenario& scenario : kScenarios) {
     if (scenario.moves_the_window && desktop.cannot_move != nullptr) {
       std::cout << scenario.name << " left out: " << desktop.cannot_move << "\n";
+      continue;
+    }
+    if (scenario.resizes_the_window && desktop.cannot_resize != nullptr) {
+      std::cout << scenario.name << " left out: " << desktop.cannot_resize << "\n";
       continue;
     }
     SCOPED_TRACE(scenario.name);
