@@ -22,7 +22,6 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "tests/support/wayland_desktop.h"
 #include "tests/support/x_session.h"
@@ -37,6 +36,27 @@ namespace testsupport {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Whether a process of `group` still runs. One that has ended, waiting to be
+// reaped by whoever inherited it, holds nothing any more and counts as gone.
+bool GroupHasLiveMember(pid_t group) {
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    std::ifstream stat(process.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line))
+      continue;
+    const auto name_end = line.rfind(')');
+    if (name_end == std::string::npos)
+      continue;
+    std::istringstream fields(line.substr(name_end + 1));
+    char state = 0;
+    pid_t parent = 0, process_group = 0;
+    if (fields >> state >> parent >> process_group && process_group == group && state != 'Z')
+      return true;
+  }
+  return false;
+}
 
 constexpr const char* kSocketName = "hoverpulse-weston";
 
@@ -130,7 +150,9 @@ void WestonDesktop::Stop() {
       kill(-weston_pid_, SIGKILL);
       waitpid(weston_pid_, nullptr, 0);
     }
-    std::this_thread::sleep_for(20ms);
+    // What weston asked to end (Xwayland, removing its socket and lock)
+    // is given the time it takes; whatever is left of the group is killed.
+    WaitUntil([&] { return !GroupHasLiveMember(weston_pid_); }, 5s);
     kill(-weston_pid_, SIGKILL);
     weston_pid_ = -1;
   }
