@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +85,8 @@ testsupport::Image CaptureRoot(Display* display, int x, int y, int width, int he
   XImage* raw =
       XGetImage(display, DefaultRootWindow(display), x, y, width, height, AllPlanes, ZPixmap);
   testsupport::Image image{x, y, width, height, {}};
+  if (raw == nullptr)
+    return image;
   for (int row = 0; row < height; ++row) {
     for (int col = 0; col < width; ++col) {
       image.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(raw, col, row)) & 0xFFFFFFu);
@@ -91,6 +94,43 @@ testsupport::Image CaptureRoot(Display* display, int x, int y, int width, int he
   }
   XDestroyImage(raw);
   return image;
+}
+
+bool SamePlace(const testsupport::ScreenRect& a, const testsupport::ScreenRect& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// Until its first paint the client area holds only the form's colour.
+bool ShowsPaint(const testsupport::Image& image) {
+  return !image.pixels.empty() &&
+         std::any_of(image.pixels.begin(), image.pixels.end(),
+                     [&](std::uint32_t pixel) { return pixel != image.pixels.front(); });
+}
+
+// A window manager may still be placing the window, or fading it in: it has
+// settled once its client area shows painted, in the same place and the
+// same picture, in several captures in a row.
+bool WaitForSettledWindow(Display* display, ::Window window) {
+  constexpr int kSameInARow = 5;
+  testsupport::ScreenRect last_area;
+  testsupport::Image last;
+  int same = 0;
+  return testsupport::WaitUntil(
+      [&] {
+        const auto area = testsupport::ClientAreaOnScreen(display, window);
+        testsupport::Image now;
+        if (area.width > 0 && area.height > 0) {
+          const testsupport::IgnoredXErrors off_screen(display);
+          now = CaptureRoot(display, area.x, area.y, area.width, area.height);
+        }
+        const bool unchanged =
+            ShowsPaint(now) && SamePlace(area, last_area) && now.pixels == last.pixels;
+        same = unchanged ? same + 1 : 0;
+        last_area = area;
+        last = std::move(now);
+        return same + 1 >= kSameInARow;
+      },
+      std::chrono::seconds(20), std::chrono::milliseconds(20));
 }
 
 }  // namespace
@@ -108,7 +148,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "screen_recorder: no window titled %s\n", options.window.c_str());
     return 1;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it settle on screen
+  if (!WaitForSettledWindow(display, *window)) {
+    std::fprintf(stderr, "screen_recorder: the window never settled on screen\n");
+    return 1;
+  }
   const auto client = testsupport::ClientAreaOnScreen(display, *window);
   XTestFakeMotionEvent(display, 0, client.x + options.hover_x, client.y + options.hover_y,
                        CurrentTime);
