@@ -29,6 +29,9 @@ struct Desktop {
   // Set where the test has no way to move a window, or to resize one: why not.
   const char* cannot_move = nullptr;
   const char* cannot_resize = nullptr;
+  // Set where the desktop paints its own background, not the root window's
+  // plain light one that a minimised window's outlines are read over.
+  const char* own_background = nullptr;
 };
 
 inline const Desktop kDesktops[] = {
@@ -43,12 +46,14 @@ inline const Desktop kDesktops[] = {
     // of its own.
     {.name = "Mutter",
      .compositor = {},
-     .window_manager = {"mutter", "dbus-run-session", "--", "mutter", "--x11", "--replace"}},
+     .window_manager = {"mutter", "dbus-run-session", "--", "mutter", "--x11", "--replace"},
+     .own_background = "mutter paints a background of its own"},
     // KDE's, compositing with OpenGL in software; without the Breeze
     // decoration package its windows have no frame at all.
     {.name = "KWinX11",
      .compositor = {},
-     .window_manager = {"kwin_x11", "dbus-run-session", "--", "kwin_x11", "--replace"}},
+     .window_manager = {"kwin_x11", "dbus-run-session", "--", "kwin_x11", "--replace"},
+     .own_background = "kwin paints a black background of its own"},
     // Wayland sessions: the compositor shows X windows itself, and nobody
     // owns the X compositing selection.
     // sway floats the program's window (a user's for_window rule in the
@@ -63,10 +68,16 @@ inline const Desktop kDesktops[] = {
      .cannot_resize = "weston resizes no window on request, only as the user drags its edge"},
     // GNOME Shell draws its own frame on X windows: a 37-pixel title bar and
     // no sides.
-    {.name = "GnomeShell", .compositor = {}, .wayland = testsupport::Wayland::kGnomeShell},
+    {.name = "GnomeShell",
+     .compositor = {},
+     .wayland = testsupport::Wayland::kGnomeShell,
+     .own_background = "GNOME Shell paints a background of its own"},
     // KDE's Wayland session, compositing with OpenGL in software, with no
     // frame on X windows.
-    {.name = "KWinWayland", .compositor = {}, .wayland = testsupport::Wayland::kKWin},
+    {.name = "KWinWayland",
+     .compositor = {},
+     .wayland = testsupport::Wayland::kKWin,
+     .own_background = "kwin paints a black background of its own"},
 };
 
 inline void PrintTo(const Desktop& desktop, std::ostream* out) {

@@ -501,6 +501,10 @@ TEST_P(DrivenPulseTest, EveryScenarioShowsEachStepAsDesigned) {
       std::cout << scenario.name << " left out: " << desktop.cannot_move << "\n";
       continue;
     }
+    if (scenario.minimises_the_window && desktop.own_background != nullptr) {
+      std::cout << scenario.name << " left out: " << desktop.own_background << "\n";
+      continue;
+    }
     if (scenario.resizes_the_window && desktop.cannot_resize != nullptr) {
       std::cout << scenario.name << " left out: " << desktop.cannot_resize << "\n";
       continue;
