@@ -10,6 +10,7 @@
 #include "platform/application.h"
 #include "platform/core/event_loop.h"
 #include "platform/x11/x_connection.h"
+#include "tests/support/window_pixmap.h"
 
 namespace e2e {
 namespace {
@@ -146,9 +147,40 @@ bool FormInProcess::AtItsPlace() {
          area.y - extents[2] == kDesignedTop;
 }
 
+// The window's frame, or the window itself where nobody frames it: the
+// child of the root a compositing manager redirects.
+::Window FormInProcess::TopLevel() const {
+  Display* display = session_.Connection();
+  ::Window window = Window();
+  for (;;) {
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
+      return window;
+    if (children != nullptr)
+      XFree(children);
+    if (parent == root || parent == 0)
+      return window;
+    window = parent;
+  }
+}
+
+// A compositing manager that redirects the window once it runs has the
+// server unmap and map it again inside, which exposes it: a tick that came
+// before that exposure was handled would see its outline wiped by the repaint
+// the exposure asks for.
+bool FormInProcess::Redirected() {
+  if (!session_.Options().compositor)
+    return true;
+  return testsupport::WindowPixmap(session_.Connection(), TopLevel()).Named();
+}
+
 // What the program has sent must reach the server before the window's own
 // pixels say what it painted.
 bool FormInProcess::Settle() {
+  if (!RunUntil([&] { return Redirected(); }))
+    return false;
   HandlePending();
   return RunUntil([&] {
     XSync(platform::XDisplay(), False);

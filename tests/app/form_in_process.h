@@ -67,6 +67,8 @@ class FormInProcess {
   static constexpr int kDesignedLeft = 545;
   static constexpr int kDesignedTop = 333;
   bool AtItsPlace();
+  ::Window TopLevel() const;
+  bool Redirected();
 
   testsupport::XSession session_;
   bool moved_ = false;
