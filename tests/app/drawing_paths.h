@@ -42,8 +42,7 @@ inline const std::vector<DrawingPath>& DrawingPaths() {
   static const std::vector<DrawingPath> paths = {
       {"RootWindow", {}, false},
       {"OverlayXcompmgr", WithCompositor({"xcompmgr", "-n"}), true},
-      {"OverlayPicom",
-       WithCompositor({"picom", "--config", "/dev/null", "--backend", "xrender"}),
+      {"OverlayPicom", WithCompositor({"picom", "--config", "/dev/null", "--backend", "xrender"}),
        true},
       {"OverlayXwayland", OnWayland(testsupport::Wayland::kSway), true},
   };
