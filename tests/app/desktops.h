@@ -29,9 +29,13 @@ struct Desktop {
   // Set where the test has no way to move a window, or to resize one: why not.
   const char* cannot_move = nullptr;
   const char* cannot_resize = nullptr;
-  // Set where the desktop paints its own background, not the root window's
-  // plain light one that a minimised window's outlines are read over.
-  const char* own_background = nullptr;
+  // Set where the test cannot watch the spot a minimised window leaves:
+  // why not.
+  const char* cannot_watch_minimised = nullptr;
+  // Set where what the desktop shows behind a minimised window is too dark
+  // for the faintest outline to show there: why. The test then puts a plain
+  // white desktop window of its own under the form.
+  const char* dark_background = nullptr;
 };
 
 inline const Desktop kDesktops[] = {
@@ -47,37 +51,41 @@ inline const Desktop kDesktops[] = {
     {.name = "Mutter",
      .compositor = {},
      .window_manager = {"mutter", "dbus-run-session", "--", "mutter", "--x11", "--replace"},
-     .own_background = "mutter paints a background of its own"},
+     .cannot_watch_minimised = "mutter's minimise animation can leave the window's shadow "
+                               "standing still over several captures, and nothing tells when "
+                               "it has ended"},
     // KDE's, compositing with OpenGL in software; without the Breeze
     // decoration package its windows have no frame at all.
     {.name = "KWinX11",
      .compositor = {},
      .window_manager = {"kwin_x11", "dbus-run-session", "--", "kwin_x11", "--replace"},
-     .own_background = "kwin paints a black background of its own"},
+     .dark_background = "kwin paints a black background of its own"},
     // Wayland sessions: the compositor shows X windows itself, and nobody
     // owns the X compositing selection.
     // sway floats the program's window (a user's for_window rule in the
     // desktop's configuration), so that it keeps its size and place.
-    {.name = "Sway", .compositor = {}, .wayland = testsupport::Wayland::kSway},
+    {.name = "Sway",
+     .compositor = {},
+     .wayland = testsupport::Wayland::kSway,
+     .cannot_watch_minimised =
+         "sway has no minimised state: an X window asked to iconify stays shown"},
     // Headless weston has no pointer to drag a window with, and it moves
     // windows only as the user drags them.
     {.name = "Weston",
      .compositor = {},
      .wayland = testsupport::Wayland::kWeston,
      .cannot_move = "weston moves no window on request, only as the user drags it",
-     .cannot_resize = "weston resizes no window on request, only as the user drags its edge"},
+     .cannot_resize = "weston resizes no window on request, only as the user drags its edge",
+     .cannot_watch_minimised = "weston leaves an X window asked to iconify mapped and shown"},
     // GNOME Shell draws its own frame on X windows: a 37-pixel title bar and
     // no sides.
-    {.name = "GnomeShell",
-     .compositor = {},
-     .wayland = testsupport::Wayland::kGnomeShell,
-     .own_background = "GNOME Shell paints a background of its own"},
+    {.name = "GnomeShell", .compositor = {}, .wayland = testsupport::Wayland::kGnomeShell},
     // KDE's Wayland session, compositing with OpenGL in software, with no
     // frame on X windows.
     {.name = "KWinWayland",
      .compositor = {},
      .wayland = testsupport::Wayland::kKWin,
-     .own_background = "kwin paints a black background of its own"},
+     .dark_background = "kwin paints a black background of its own"},
 };
 
 inline void PrintTo(const Desktop& desktop, std::ostream* out) {

@@ -6,12 +6,14 @@
 // gtest goes before the X headers, whose macros clash with its names.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -322,17 +324,20 @@ class ScenarioRun {
     const std::vector<int>& left = on_overlay_ ? step.left_on_overlay : step.left_on_root;
     std::string first;
     int count = 0;
+    testsupport::Image now;
     const bool shown = form_.RunUntil([&] {
-      count = MismatchesOver(CaptureWhereLabel1Was(), background_, *minimised_at_, kLabel1, left,
-                             &first);
+      now = CaptureWhereLabel1Was();
+      count = MismatchesBehind(now, left, &first);
       return count == 0;
     });
     if (!shown) {
       ADD_FAILURE() << "where Label1 was, the desktop never showed just the outlines of steps "
                     << testing::PrintToString(left) << ": " << count << " pixels off, first "
                     << first;
+      return false;
     }
-    return shown;
+    ForgetStep2(now);
+    return true;
   }
 
   bool Move() {
@@ -404,39 +409,146 @@ class ScenarioRun {
     XIconifyWindow(display, form_.Window(), DefaultScreen(display));
     XSync(display, False);
     minimised_at_ = client;
-    // Gone once the window is unmapped and the desktop shows one plain
-    // colour where Label1 was (a fading window would blend it with the
-    // label's text), but for step 2's outline on an overlay: only the next
-    // repaint wipes that.
-    const std::vector<int> still_drawn = on_overlay_ ? std::vector<int>{2} : std::vector<int>{};
+    if (!TakeBehindReference())
+      return false;
+    // On an overlay step 2's outline lasts until the next repaint.
+    reference_holds_step2_ = on_overlay_;
+    return LightEnough();
+  }
+
+  // Gone once the desktop counts the window as minimised (some keep it
+  // mapped) and the spot where Label1 was shows nothing as the window had
+  // it (an animation still shows parts of it) and the same picture in
+  // several captures in a row (a fading window changes from one to the
+  // next): whatever the desktop shows there is then the reference the
+  // remaining outlines are judged over.
+  bool TakeBehindReference() {
+    constexpr int kSameInARow = 5;
+    int same = 0;
+    std::string why;
     const bool gone = form_.RunUntil([&] {
-      if (testsupport::Viewable(display, form_.Window()))
+      if (!CountsAsMinimised()) {
+        why = "it stayed viewable and not iconic";
         return false;
-      const auto behind = CaptureWhereLabel1Was();
-      background_ = behind.pixels.front();
-      return MismatchesOver(behind, background_, client, kLabel1, still_drawn) == 0;
+      }
+      auto behind = CaptureWhereLabel1Was();
+      if (ShowsSomeOfTheWindow(behind)) {
+        why = "the spot where it was still showed some of it";
+        same = 0;
+        return false;
+      }
+      same = behind.pixels == behind_.pixels ? same + 1 : 1;
+      behind_ = std::move(behind);
+      why = "the spot where it was never showed the same picture " + std::to_string(kSameInARow) +
+            " times in a row";
+      return same >= kSameInARow;
     });
-    if (!gone) {
-      ADD_FAILURE() << "the desktop never showed a plain background where the window was";
-      return false;
+    if (!gone)
+      ADD_FAILURE() << "the window never went: " << why;
+    return gone;
+  }
+
+  bool CountsAsMinimised() {
+    Display* display = form_.Session().Connection();
+    const auto state = testsupport::ReadCardinalProperty(display, form_.Window(), "WM_STATE");
+    return !testsupport::Viewable(display, form_.Window()) ||
+           (!state.empty() && state.front() == IconicState);
+  }
+
+  bool ShowsSomeOfTheWindow(const testsupport::Image& spot) const {
+    for (int y = spot.y; y < spot.y + spot.height; ++y) {
+      for (int x = spot.x; x < spot.x + spot.width; ++x) {
+        if (spot.At(x, y) == clean_.At(x, y))
+          return true;
+      }
     }
-    // On black the outlines would match the background and the checks
-    // could not fail.
-    if (!Darker(Blended(background_, ExpectedAlpha(5)), background_)) {
-      ADD_FAILURE() << "the desktop's background " << std::hex << background_
-                    << " is too dark for the faintest outline to show";
-      return false;
+    return false;
+  }
+
+  // On black the outlines would match the background and the checks could
+  // not fail.
+  bool LightEnough() {
+    const auto too_dark = std::find_if(behind_.pixels.begin(), behind_.pixels.end(), [](auto c) {
+      return !Darker(Blended(c, ExpectedAlpha(5)), c);
+    });
+    if (too_dark == behind_.pixels.end())
+      return true;
+    ADD_FAILURE() << "the desktop's background " << std::hex << *too_dark
+                  << " is too dark for the faintest outline to show";
+    return false;
+  }
+
+  // What a pixel where Label1 was must show after a tick while minimised:
+  // the reference with the outlines of `drawn` over it, and step 2's
+  // outline, which the reference may still hold, wiped to what the
+  // reference shows through it.
+  bool AsExpectedBehind(int x, int y, std::uint32_t now, const std::vector<int>& drawn) const {
+    const std::uint32_t under = behind_.At(x, y);
+    if (reference_holds_step2_ && OnOutline(2, x, y))
+      return Near(Blended(now, ExpectedAlpha(2)), under);
+    std::uint32_t want = under;
+    for (int step : drawn) {
+      if (OnOutline(step, x, y))
+        want = Blended(want, ExpectedAlpha(step));
     }
-    return true;
+    return Near(now, want);
+  }
+
+  bool OnOutline(int step, int x, int y) const {
+    const OutlinePixels o = ExpectedOutline(*minimised_at_, kLabel1, step);
+    const bool inside = x >= o.left && x <= o.right && y >= o.top && y <= o.bottom;
+    return inside && (x == o.left || x == o.right || y == o.top || y == o.bottom);
+  }
+
+  static bool Near(std::uint32_t a, std::uint32_t b) { return !Darker(a, b) && !Darker(b, a); }
+
+  int MismatchesBehind(const testsupport::Image& now, const std::vector<int>& drawn,
+                       std::string* first) const {
+    int count = 0;
+    for (int y = now.y; y < now.y + now.height; ++y) {
+      for (int x = now.x; x < now.x + now.width; ++x) {
+        if (AsExpectedBehind(x, y, now.At(x, y), drawn))
+          continue;
+        if (count++ == 0) {
+          std::ostringstream where;
+          where << "at (" << x << "," << y << "): " << std::hex << now.At(x, y) << " over "
+                << behind_.At(x, y);
+          *first = where.str();
+        }
+      }
+    }
+    return count;
+  }
+
+  // Once step 2's outline is shown wiped, the reference takes what shows
+  // through where it was.
+  void ForgetStep2(const testsupport::Image& now) {
+    if (!reference_holds_step2_)
+      return;
+    for (int y = now.y; y < now.y + now.height; ++y) {
+      for (int x = now.x; x < now.x + now.width; ++x) {
+        if (OnOutline(2, x, y))
+          behind_.pixels[(y - behind_.y) * behind_.width + (x - behind_.x)] = now.At(x, y);
+      }
+    }
+    reference_holds_step2_ = false;
   }
 
   static constexpr int kLabelsRight = kLabel1.x + kLabelWidth;
 
+  // The desktop's own resize where it takes commands (sway ignores a
+  // client's request), the request elsewhere.
   void ResizeOuter(int width, int height) {
     const auto extents = FrameExtents();
-    testsupport::RequestClientResize(form_.Session().Connection(), form_.Window(),
-                                     width - static_cast<int>(extents[0] + extents[1]),
-                                     height - static_cast<int>(extents[2] + extents[3]));
+    const int client_width = width - static_cast<int>(extents[0] + extents[1]);
+    const int client_height = height - static_cast<int>(extents[2] + extents[3]);
+    const std::string command = "[class=\"Hoverpulse\"] resize set width " +
+                                std::to_string(client_width) + " px height " +
+                                std::to_string(client_height) + " px";
+    if (!form_.Session().RunDesktopCommand(command)) {
+      testsupport::RequestClientResize(form_.Session().Connection(), form_.Window(), client_width,
+                                       client_height);
+    }
   }
 
   bool Scroll() {
@@ -486,8 +598,54 @@ class ScenarioRun {
   testsupport::Image clean_;
   std::optional<Point> minimised_at_;
   bool scrolled_ = false;
-  std::uint32_t background_ = 0;
+  // While minimised: the spot where Label1 was, as the desktop showed it
+  // once the window had gone.
+  testsupport::Image behind_;
+  bool reference_holds_step2_ = false;
 };
+
+// A plain white window of the test's own covering the screen, of the type
+// window managers keep below every other: what shows where a minimised
+// window was, on a desktop whose own background is too dark for the
+// faintest outline.
+class Backdrop {
+ public:
+  explicit Backdrop(testsupport::XSession& session) : display_(session.Connection()) {
+    const int screen = DefaultScreen(display_);
+    window_ = XCreateSimpleWindow(display_, session.Root(), 0, 0, DisplayWidth(display_, screen),
+                                  DisplayHeight(display_, screen), 0, 0, 0xFFFFFF);
+    const Atom type = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
+    const Atom desktop = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+    XChangeProperty(display_, window_, type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&desktop), 1);
+    XStoreName(display_, window_, "Backdrop");
+    XMapWindow(display_, window_);
+    XSync(display_, False);
+  }
+  ~Backdrop() {
+    XDestroyWindow(display_, window_);
+    XSync(display_, False);
+  }
+  Backdrop(const Backdrop&) = delete;
+  Backdrop& operator=(const Backdrop&) = delete;
+
+  bool Shown() const { return testsupport::Viewable(display_, window_); }
+
+ private:
+  Display* display_;
+  ::Window window_;
+};
+
+// Why the scenario is left out on the desktop, if it is.
+const char* LeftOutBecause(const Scenario& scenario, const Desktop& desktop) {
+  if (scenario.moves_the_window && desktop.cannot_move != nullptr)
+    return desktop.cannot_move;
+  if (scenario.minimises_the_window && desktop.cannot_watch_minimised != nullptr)
+    return desktop.cannot_watch_minimised;
+  if (scenario.resizes_the_window && desktop.cannot_resize != nullptr)
+    return desktop.cannot_resize;
+  return nullptr;
+}
 
 class DrivenPulseTest : public testing::TestWithParam<Desktop> {};
 
@@ -497,19 +655,19 @@ TEST_P(DrivenPulseTest, EveryScenarioShowsEachStepAsDesigned) {
     GTEST_SKIP() << *missing << " is not installed";
   FormInProcess form(On(desktop));
   for (const Scenario& scenario : kScenarios) {
-    if (scenario.moves_the_window && desktop.cannot_move != nullptr) {
-      std::cout << scenario.name << " left out: " << desktop.cannot_move << "\n";
-      continue;
-    }
-    if (scenario.minimises_the_window && desktop.own_background != nullptr) {
-      std::cout << scenario.name << " left out: " << desktop.own_background << "\n";
-      continue;
-    }
-    if (scenario.resizes_the_window && desktop.cannot_resize != nullptr) {
-      std::cout << scenario.name << " left out: " << desktop.cannot_resize << "\n";
+    if (const char* reason = LeftOutBecause(scenario, desktop)) {
+      std::cout << scenario.name << " left out: " << reason << "\n";
       continue;
     }
     SCOPED_TRACE(scenario.name);
+    std::optional<Backdrop> backdrop;
+    if (scenario.minimises_the_window && desktop.dark_background != nullptr) {
+      backdrop.emplace(form.Session());
+      if (!form.RunUntil([&] { return backdrop->Shown(); })) {
+        ADD_FAILURE() << scenario.name << ": the backdrop never showed";
+        continue;
+      }
+    }
     ScenarioRun run(form, Composited(desktop));
     if (!run.Begin()) {
       ADD_FAILURE() << scenario.name << ": the screen never showed the window as painted";
