@@ -10,6 +10,7 @@
 #include "platform/application.h"
 #include "platform/core/event_loop.h"
 #include "platform/x11/x_connection.h"
+#include "tests/app/loop_until.h"
 #include "tests/support/window_pixmap.h"
 
 namespace e2e {
@@ -63,16 +64,7 @@ FormInProcess::~FormInProcess() {
 }
 
 bool FormInProcess::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  platform::EventLoop& loop = platform::EventLoop::Instance();
-  const auto waker = loop.StartTimer(5ms, [] {});
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  bool reached = false;
-  while (!(reached = done()) && std::chrono::steady_clock::now() < deadline) {
-    if (!loop.DispatchOne())
-      loop.WaitForMessage();
-  }
-  loop.StopTimer(waker);
-  return reached;
+  return RunLoopUntil(done, timeout);
 }
 
 void FormInProcess::HandlePending() {

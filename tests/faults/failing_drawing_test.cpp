@@ -18,10 +18,10 @@
 #include "app/graphics_library.h"
 #include "app/unit1.h"
 #include "platform/application.h"
-#include "platform/core/event_loop.h"
 #include "platform/drawing/drawing_surface.h"
 #include "platform/drawing/screen_dc.h"
 #include "platform/x11/x_connection.h"
+#include "tests/app/loop_until.h"
 #include "tests/support/x_session.h"
 
 namespace faults {
@@ -79,19 +79,7 @@ class FailingDrawingTest : public testing::TestWithParam<HoverCase> {
     platform::CloseXDisplay();
   }
 
-  // Runs the program's loop until `done` holds or `timeout` passes.
-  static bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    platform::EventLoop& loop = platform::EventLoop::Instance();
-    const auto waker = loop.StartTimer(5ms, [] {});
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    bool reached = false;
-    while (!(reached = done()) && std::chrono::steady_clock::now() < deadline) {
-      if (!loop.DispatchOne())
-        loop.WaitForMessage();
-    }
-    loop.StopTimer(waker);
-    return reached;
-  }
+  static bool RunUntil(const std::function<bool()>& done) { return e2e::RunLoopUntil(done, 10s); }
 
   testsupport::XSession session_{{.window_manager = false}};
   int draws_ = 0;
