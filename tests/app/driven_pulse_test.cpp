@@ -363,11 +363,13 @@ class ScenarioRun {
   // the window has moved, a second move makes up the difference.
   void MoveOuterTo(int x, int y) {
     testsupport::XSession& session = form_.Session();
+    // Read first: the desktop's command may have moved the window by the
+    // time it returns.
+    const Point before = OuterCorner();
     if (!session.MoveWindowsOfClass("Hoverpulse", x, y)) {
       testsupport::RequestFrameMove(session.Connection(), form_.Window(), x, y);
       return;
     }
-    const Point before = OuterCorner();
     form_.RunUntil([&] {
       const Point now = OuterCorner();
       return now.x != before.x || now.y != before.y;
