@@ -28,11 +28,10 @@ using platform::LoopDeadline;
 
 class DeadlineTest : public LoopTest {
  protected:
-  // Sleeps until the loop's clock has reached `when`: the loop itself is not
+  // Waits until the loop's clock has reached `when`: the loop itself is not
   // asked, so what is due meanwhile piles up.
-  static void SleepUntil(Clock::time_point when) {
-    while (Clock::now() < when)
-      std::this_thread::sleep_until(when);
+  static void WaitUntilClock(Clock::time_point when) {
+    ASSERT_TRUE(WaitWithoutDispatching([when] { return Clock::now() >= when; }));
   }
 
   // Runs the loop until a deadline armed now for `delay` has fired. Those due
@@ -50,7 +49,7 @@ TEST_F(DeadlineTest, AOneShotDeadlineFiresOnceAndNoEarlierThanDue) {
   const Clock::time_point due = deadline.Due().value();
   EXPECT_TRUE(deadline.Pending());
   // Looked at just before it is due, it does not fire yet.
-  SleepUntil(due - 1ms);
+  WaitUntilClock(due - 1ms);
   Loop().ProcessPending();
   ASSERT_TRUE(RunUntil([&] { return !fired.empty(); }));
   EXPECT_GE(fired.front(), due);
@@ -93,7 +92,7 @@ TEST_F(DeadlineTest, MissedExpiriesOfARepeatingDeadlineRunOneCallback) {
   int fired = 0;
   LoopDeadline deadline = Loop().Every(kPeriod, [&] { ++fired; });
   const Clock::time_point first_due = deadline.Due().value();
-  SleepUntil(first_due + 4 * kPeriod + kPeriod / 2);
+  WaitUntilClock(first_due + 4 * kPeriod + kPeriod / 2);
   ASSERT_TRUE(Loop().DispatchOne());
   EXPECT_EQ(fired, 1);
   const Clock::duration since_first = deadline.Due().value() - first_due;
@@ -172,9 +171,9 @@ TEST_P(DeadlineCancel, ADeadlineWhoseHandleGoesDoesNotFireAfterwards) {
   if (c.canceller == Canceller::kNobodyBeforeDue)
     cancel();
   // Everything is due before the loop looks.
-  SleepUntil(target ? target->Due().value() : Clock::now());
+  WaitUntilClock(target ? target->Due().value() : Clock::now());
   if (timer.Running())
-    SleepUntil(Clock::now() + timer.TimeToNextExpiry().value_or(0ns));
+    WaitUntilClock(Clock::now() + timer.TimeToNextExpiry().value_or(0ns));
   ASSERT_TRUE(RunUntil([&] { return fired_when_cancelled.has_value(); }));
   timer.Stop();
   ASSERT_TRUE(RunPast(50ms));

@@ -39,7 +39,7 @@ class DeferTest : public LoopTest {
 
 TEST_F(DeferTest, RunsAfterTheCurrentHandlerAndTheEventsWaitingAndBeforeTimers) {
   const auto timer = Loop().StartTimer(10ms, [this] { Trace("timer"); });
-  ASSERT_TRUE(SleepUntilExpired({timer}));
+  ASSERT_TRUE(WaitUntilExpired({timer}));
   on_event_ = [this](long value) {
     if (value == 1)
       DeferTrace("deferred");
@@ -67,7 +67,7 @@ TEST_F(DeferTest, CallsDeferredInsideATimerRunBeforeTheNextTimer) {
     DeferTrace("deferred");
   });
   const auto second = Loop().StartTimer(10ms, [this] { Trace("second timer"); });
-  ASSERT_TRUE(SleepUntilExpired({first, second}));
+  ASSERT_TRUE(WaitUntilExpired({first, second}));
   for (int i = 0; i < 3; ++i)
     EXPECT_TRUE(Loop().DispatchOne());
   Loop().StopTimer(first);

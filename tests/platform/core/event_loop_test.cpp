@@ -169,13 +169,13 @@ TEST_F(EventLoopTest, ABusyTimerDoesNotStarveTheOthers) {
   bool both_due_again = true;
   a = Loop().StartTimer(20ms, [&] {
     order += 'a';
-    both_due_again = both_due_again && SleepUntilExpired({a, b});
+    both_due_again = both_due_again && WaitUntilExpired({a, b});
   });
   b = Loop().StartTimer(20ms, [&] {
     order += 'b';
-    both_due_again = both_due_again && SleepUntilExpired({a, b});
+    both_due_again = both_due_again && WaitUntilExpired({a, b});
   });
-  ASSERT_TRUE(SleepUntilExpired({a, b}));
+  ASSERT_TRUE(WaitUntilExpired({a, b}));
   for (int i = 0; i < 4; ++i)
     EXPECT_TRUE(Loop().DispatchOne());
   Loop().StopTimer(a);

@@ -44,7 +44,7 @@ TEST_F(EventSourceTest, SourceEventsGoBeforeDeferredCallsAndThoseBeforeExpiredTi
   std::vector<std::string> order;
   source.SetHandler([&](long value) { order.push_back("event " + std::to_string(value)); });
   const auto timer = Loop().StartTimer(10ms, [&] { order.push_back("timer"); });
-  ASSERT_TRUE(SleepUntilExpired({timer}));
+  ASSERT_TRUE(WaitUntilExpired({timer}));
   Loop().Defer([&] { order.push_back("deferred"); });
   source.Post(1);
   source.Post(2);

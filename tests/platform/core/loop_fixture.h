@@ -85,23 +85,35 @@ class LoopTest : public ::testing::Test {
     EXPECT_FALSE(expired) << "nothing ended the loop within " << limit.count() << " ms";
   }
 
-  // Sleeps until the next expiry of each running timer has passed, and tells
-  // whether each timer's own schedule has moved on past it, so that all are
-  // due. Used where the time passing is what is tested (expiries piling up
-  // while nothing dispatches), so it sleeps; what it reads afterwards proves
-  // the time passed, however slow the machine.
-  [[nodiscard]] bool SleepUntilExpired(std::initializer_list<platform::EventLoop::TimerId> ids) {
+  // Waits, without dispatching, until `condition` holds; false when it
+  // still does not after `limit`. For what must pile up while the loop is
+  // not asked (expiries waiting for a dispatch).
+  static bool WaitWithoutDispatching(const std::function<bool()>& condition,
+                                     std::chrono::milliseconds limit = 30s) {
+    const auto give_up = platform::EventLoop::Clock::now() + limit;
+    while (!condition()) {
+      if (platform::EventLoop::Clock::now() > give_up)
+        return false;
+      std::this_thread::sleep_for(1ms);  // how often it looks, not what it waits for
+    }
+    return true;
+  }
+
+  // Waits until each running timer's own schedule has moved on past the
+  // expiry it showed when asked, so that all are due; false when one never
+  // does. The loop is not asked meanwhile, so the expiries pile up.
+  [[nodiscard]] bool WaitUntilExpired(std::initializer_list<platform::EventLoop::TimerId> ids) {
     std::vector<Expiry> next;
     for (const auto id : ids)
       next.push_back(NextExpiry(id));
-    const auto last = std::max_element(next.begin(), next.end(),
-                                       [](auto a, auto b) { return a.latest < b.latest; });
-    std::this_thread::sleep_until(last->latest + 1ms);
-    bool all_passed = true;
-    auto before = next.begin();
-    for (const auto id : ids)
-      all_passed = all_passed && NextExpiry(id).earliest > (before++)->latest;
-    return all_passed;
+    return WaitWithoutDispatching([&] {
+      auto before = next.begin();
+      for (const auto id : ids) {
+        if (NextExpiry(id).earliest <= (before++)->latest)
+          return false;
+      }
+      return true;
+    });
   }
 
   // When a running timer expires next, by the loop's clock (the monotonic

@@ -33,13 +33,12 @@ class TimerTest : public LoopTest {
     return left.value_or(std::chrono::nanoseconds::zero());
   }
 
-  // Sleeps until `into` of the running timer's period has gone by, as its
-  // own schedule shows, and returns the time it shows left then. The time
-  // passing is what is tested: a fresh period has all of it still to go.
-  std::chrono::nanoseconds SleepIntoThePeriod(const TTimer& timer, std::chrono::milliseconds into) {
+  // Waits until `into` of the running timer's period has gone by, as its
+  // own schedule shows, and returns the time it shows left then: a fresh
+  // period has all of it still to go.
+  std::chrono::nanoseconds WaitIntoThePeriod(const TTimer& timer, std::chrono::milliseconds into) {
     const auto period = std::chrono::milliseconds(timer.Interval());
-    const auto next = NextExpiry(timer.PlatformTimerId());
-    std::this_thread::sleep_until(next.latest - period + into + 1ms);
+    WaitWithoutDispatching([&] { return TimeLeft(timer) <= period - into; });
     return TimeLeft(timer);
   }
 
@@ -73,7 +72,7 @@ TEST_F(TimerTest, EnablingARunningTimerKeepsItsPhase) {
   auto timer = CountingTimer(10000, &ticks);
   timer->SetEnabled(true);
   const auto id = timer->PlatformTimerId();
-  const auto left_before = SleepIntoThePeriod(*timer, 50ms);
+  const auto left_before = WaitIntoThePeriod(*timer, 50ms);
   ASSERT_LE(left_before, 10000ms - 50ms);
   timer->SetEnabled(true);
   EXPECT_EQ(timer->PlatformTimerId(), id);
@@ -84,7 +83,7 @@ TEST_F(TimerTest, EnablingAStoppedTimerStartsAFreshPeriod) {
   int ticks = 0;
   auto timer = CountingTimer(10000, &ticks);
   timer->SetEnabled(true);
-  ASSERT_LE(SleepIntoThePeriod(*timer, 300ms), 10000ms - 300ms);
+  ASSERT_LE(WaitIntoThePeriod(*timer, 300ms), 10000ms - 300ms);
   timer->SetEnabled(false);
   EXPECT_FALSE(timer->Running());
   const auto enabled_at = std::chrono::steady_clock::now();
@@ -103,7 +102,7 @@ TEST_F(TimerTest, ChangingTheIntervalRestartsOnlyARunningTimer) {
   timer->SetInterval(20000);
   EXPECT_FALSE(timer->Running());
   timer->SetEnabled(true);
-  ASSERT_LE(SleepIntoThePeriod(*timer, 300ms), 20000ms - 300ms);
+  ASSERT_LE(WaitIntoThePeriod(*timer, 300ms), 20000ms - 300ms);
   const auto changed_at = std::chrono::steady_clock::now();
   timer->SetInterval(30000);
   ASSERT_TRUE(timer->Running());
@@ -128,7 +127,7 @@ TEST_F(TimerTest, ExpiriesThatPileUpTickOnce) {
   auto timer = CountingTimer(100, &ticks);
   timer->SetEnabled(true);
   for (int expiry = 0; expiry < 5; ++expiry)  // five expiries pile up
-    ASSERT_TRUE(SleepUntilExpired({timer->PlatformTimerId()})) << "expiry " << expiry;
+    ASSERT_TRUE(WaitUntilExpired({timer->PlatformTimerId()})) << "expiry " << expiry;
   const auto started = std::chrono::steady_clock::now();
   const auto to_next = TimeLeft(*timer);
   Loop().ProcessPending();
@@ -239,7 +238,7 @@ TEST_F(TimerTest, ATimerStoppedByAnotherCallbackDoesNotFire) {
   });
   first->SetEnabled(true);
   second->SetEnabled(true);
-  ASSERT_TRUE(SleepUntilExpired({first->PlatformTimerId(), second->PlatformTimerId()}));
+  ASSERT_TRUE(WaitUntilExpired({first->PlatformTimerId(), second->PlatformTimerId()}));
   Loop().ProcessPending();
   // Whichever came first stopped the other.
   EXPECT_GE(first_ticks + second_ticks, 1);
@@ -278,7 +277,7 @@ TEST_F(TimerTest, ProcessingPendingEventsInsideACallbackRunsOtherTimersNested) {
   }
   a.SetEnabled(true);
   b.SetEnabled(true);
-  ASSERT_TRUE(SleepUntilExpired({a.PlatformTimerId(), b.PlatformTimerId()}));
+  ASSERT_TRUE(WaitUntilExpired({a.PlatformTimerId(), b.PlatformTimerId()}));
   Loop().ProcessPending();
   const std::vector<std::pair<char, int>> expected{{'a', 0}, {'b', 1}};
   EXPECT_EQ(ticks, expected);

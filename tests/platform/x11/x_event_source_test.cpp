@@ -94,7 +94,7 @@ TEST_F(XEventSourceTest, EventsGoBeforeExpiredTimers) {
       order.push_back("event");
   });
   const auto timer = Loop().StartTimer(10ms, [&] { order.push_back("timer"); });
-  ASSERT_TRUE(SleepUntilExpired({timer}));
+  ASSERT_TRUE(WaitUntilExpired({timer}));
   Post(window, 1);
   EXPECT_TRUE(Loop().DispatchOne());
   EXPECT_TRUE(Loop().DispatchOne());
