@@ -82,6 +82,12 @@ Status Reporting(Call&& call) noexcept {
   }
 }
 
+// A call on the running library; refused while it is stopped.
+template <class Call>
+Status WhileRunning(Call&& call) noexcept {
+  return Reporting([&] { return GdiplusRunning() ? call() : GdiplusNotInitialized; });
+}
+
 }  // namespace
 
 bool GdiplusRunning() {
@@ -117,9 +123,7 @@ void GdiplusShutdown(ULONG_PTR token) {
 }
 
 Status GdipCreateFromHDC(HDC dc, GpGraphics** graphics) noexcept {
-  return Reporting([&] {
-    if (!GdiplusRunning())
-      return GdiplusNotInitialized;
+  return WhileRunning([&] {
     if (graphics == nullptr)
       return InvalidParameter;
     *graphics = nullptr;
@@ -133,17 +137,12 @@ Status GdipCreateFromHDC(HDC dc, GpGraphics** graphics) noexcept {
 }
 
 Status GdipDeleteGraphics(GpGraphics* graphics) noexcept {
-  return Reporting([&] {
-    if (!GdiplusRunning())
-      return GdiplusNotInitialized;
-    return State().graphics.erase(graphics) == 1 ? Ok : InvalidParameter;
-  });
+  return WhileRunning(
+      [&] { return State().graphics.erase(graphics) == 1 ? Ok : InvalidParameter; });
 }
 
 Status GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen) noexcept {
-  return Reporting([&] {
-    if (!GdiplusRunning())
-      return GdiplusNotInitialized;
+  return WhileRunning([&] {
     if (pen == nullptr)
       return InvalidParameter;
     *pen = nullptr;
@@ -155,9 +154,7 @@ Status GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen) noexcept
 }
 
 Status GdipSetPenColor(GpPen* pen, ARGB color) noexcept {
-  return Reporting([&] {
-    if (!GdiplusRunning())
-      return GdiplusNotInitialized;
+  return WhileRunning([&] {
     if (!Known(State().pens, pen))
       return InvalidParameter;
     pen->color = color;
@@ -166,9 +163,7 @@ Status GdipSetPenColor(GpPen* pen, ARGB color) noexcept {
 }
 
 Status GdipGetPenColor(GpPen* pen, ARGB* color) noexcept {
-  return Reporting([&] {
-    if (!GdiplusRunning())
-      return GdiplusNotInitialized;
+  return WhileRunning([&] {
     if (!Known(State().pens, pen) || color == nullptr)
       return InvalidParameter;
     *color = pen->color;
@@ -177,9 +172,7 @@ Status GdipGetPenColor(GpPen* pen, ARGB* color) noexcept {
 }
 
 Status GdipGetPenWidth(GpPen* pen, REAL* width) noexcept {
-  return Reporting([&] {
-    if (!GdiplusRunning())
-      return GdiplusNotInitialized;
+  return WhileRunning([&] {
     if (!Known(State().pens, pen) || width == nullptr)
       return InvalidParameter;
     *width = pen->width;
@@ -188,18 +181,12 @@ Status GdipGetPenWidth(GpPen* pen, REAL* width) noexcept {
 }
 
 Status GdipDeletePen(GpPen* pen) noexcept {
-  return Reporting([&] {
-    if (!GdiplusRunning())
-      return GdiplusNotInitialized;
-    return State().pens.erase(pen) == 1 ? Ok : InvalidParameter;
-  });
+  return WhileRunning([&] { return State().pens.erase(pen) == 1 ? Ok : InvalidParameter; });
 }
 
 Status GdipDrawRectangle(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width,
                          REAL height) noexcept {
-  return Reporting([&] {
-    if (!GdiplusRunning())
-      return GdiplusNotInitialized;
+  return WhileRunning([&] {
     if (!Known(State().graphics, graphics) || !Known(State().pens, pen))
       return InvalidParameter;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height)) {
