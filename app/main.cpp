@@ -8,6 +8,7 @@
 #include "app/graphics_library.h"
 #include "app/unit1.h"
 #include "platform/application.h"
+#include "platform/core/program_name.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ int RunForms() {
   } catch (const std::exception& error) {
     // Only a form that cannot be built or shown gets here; errors inside
     // event handlers are the application's to show.
-    std::fprintf(stderr, "hoverpulse: %s\n", error.what());
+    std::fprintf(stderr, "%s: %s\n", platform::kProgramName, error.what());
     return 1;
   }
   return 0;

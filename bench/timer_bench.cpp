@@ -90,7 +90,7 @@ void BM_DeferredCall(benchmark::State& state) {
   auto& loop = platform::EventLoop::Instance();
   int ran = 0;
   for (auto _ : state) {
-    loop.Defer([&] { ++ran; });
+    const auto call = loop.Defer([&] { ++ran; });
     loop.DispatchOne();
   }
   if (ran != static_cast<int>(state.iterations()))

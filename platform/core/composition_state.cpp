@@ -1,16 +1,15 @@
 #include "platform/core/composition_state.h"
 
-#include <map>
-#include <memory>
-#include <vector>
+#include <utility>
+
+#include "platform/core/listener_list.h"
 
 namespace platform {
 namespace {
 
 struct State {
   bool composited = false;
-  CompositionState::Id last_id = 0;
-  std::map<CompositionState::Id, std::shared_ptr<CompositionState::Listener>> listeners;
+  ListenerList<> listeners;
 };
 
 State& TheState() {
@@ -24,28 +23,16 @@ bool CompositionState::Composited() {
   return TheState().composited;
 }
 
-// Copies first: a listener may subscribe or unsubscribe.
 void CompositionState::Set(bool composited) {
   State& state = TheState();
   if (state.composited == composited)
     return;
   state.composited = composited;
-  std::vector<std::shared_ptr<Listener>> now;
-  for (const auto& [id, listener] : state.listeners)
-    now.push_back(listener);
-  for (const auto& listener : now)
-    (*listener)();
+  state.listeners.Notify();
 }
 
-CompositionState::Id CompositionState::Subscribe(Listener listener) {
-  State& state = TheState();
-  const Id id = ++state.last_id;
-  state.listeners.emplace(id, std::make_shared<Listener>(std::move(listener)));
-  return id;
-}
-
-void CompositionState::Unsubscribe(Id id) {
-  TheState().listeners.erase(id);
+Subscription CompositionState::Subscribe(Listener listener) {
+  return TheState().listeners.Subscribe(std::move(listener));
 }
 
 }  // namespace platform

@@ -6,22 +6,21 @@
 // outside the windows' own painting never lands on their pixels. Windows use
 // that to skip sending pixels the screen already shows.
 
-#include <cstdint>
 #include <functional>
+
+#include "platform/core/subscription.h"
 
 namespace platform {
 
 class CompositionState {
  public:
   using Listener = std::function<void()>;
-  using Id = std::uint64_t;
 
   // False until the drawing layer says otherwise.
   static bool Composited();
   // Listeners hear of every change, and of nothing else.
   static void Set(bool composited);
-  static Id Subscribe(Listener listener);
-  static void Unsubscribe(Id id);
+  [[nodiscard]] static Subscription Subscribe(Listener listener);
 };
 
 }  // namespace platform

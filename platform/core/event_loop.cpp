@@ -13,6 +13,7 @@
 
 #include "platform/core/event_source.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/program_name.h"
 
 namespace platform {
 
@@ -139,14 +140,19 @@ void EventLoop::ProcessPending() {
   }
 }
 
-EventLoop::DeferredId EventLoop::Defer(Callback action) {
+DeferredCall EventLoop::Defer(Callback action) {
   const DeferredId id = ++last_deferred_id_;
   deferred_.push_back({id, std::move(action)});
-  return id;
+  return DeferredCall(*this, id);
 }
 
 void EventLoop::CancelDeferred(DeferredId id) {
   std::erase_if(deferred_, [id](const Deferred& call) { return call.id == id; });
+}
+
+bool EventLoop::DeferredWaiting(DeferredId id) const {
+  return std::any_of(deferred_.begin(), deferred_.end(),
+                     [id](const Deferred& call) { return call.id == id; });
 }
 
 bool EventLoop::DispatchSource() {
@@ -288,9 +294,9 @@ void EventLoop::Report(std::exception_ptr error) {
     std::rethrow_exception(error);
   } catch (const EAbort&) {
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "hoverpulse: %s\n", e.what());
+    std::fprintf(stderr, "%s: %s\n", kProgramName, e.what());
   } catch (...) {
-    std::fprintf(stderr, "hoverpulse: unknown error\n");
+    std::fprintf(stderr, "%s: unknown error\n", kProgramName);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/deferred_call.h"
 #include "platform/core/loop_deadline.h"
 
 namespace platform {
@@ -58,9 +59,9 @@ class EventLoop {
   [[nodiscard]] LoopDeadline Every(Clock::duration period, Callback callback);
 
   // Runs `action` once the handler running now has returned, after the
-  // events already waiting at a source and before any timer.
-  DeferredId Defer(Callback action);
-  void CancelDeferred(DeferredId id);
+  // events already waiting at a source and before any timer, unless the
+  // handle it returns is gone by then.
+  [[nodiscard]] DeferredCall Defer(Callback action);
 
   // Dispatches one waiting message (source events, then deferred calls, then
   // timers and due deadlines by turns) without waiting. Returns false when
@@ -107,6 +108,7 @@ class EventLoop {
   std::size_t DeadlineCount() const { return deadlines_.size(); }
 
  private:
+  friend class DeferredCall;
   friend class LoopDeadline;
   struct Timer;
   struct Deadline {
@@ -129,6 +131,8 @@ class EventLoop {
   bool DispatchTimer();
   bool DispatchDeadline();
   LoopDeadline Schedule(Clock::duration delay, Clock::duration period, Callback callback);
+  void CancelDeferred(DeferredId id);
+  bool DeferredWaiting(DeferredId id) const;
   void CancelDeadline(DeadlineId id);
   std::optional<Clock::time_point> DeadlineDue(DeadlineId id) const;
   bool DeadlineWaiting() const;

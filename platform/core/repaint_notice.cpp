@@ -1,48 +1,35 @@
 #include "platform/core/repaint_notice.h"
 
-#include <map>
-#include <memory>
-#include <vector>
+#include <utility>
+
+#include "platform/core/listener_list.h"
 
 namespace platform {
 namespace {
 
-struct Listeners {
-  RepaintNotice::Id last_id = 0;
+struct Notice {
   bool raised = false;
-  std::map<RepaintNotice::Id, std::shared_ptr<RepaintNotice::Listener>> by_id;
+  ListenerList<> listeners;
 };
 
-Listeners& TheListeners() {
-  static Listeners listeners;
-  return listeners;
+Notice& TheNotice() {
+  static Notice notice;
+  return notice;
 }
 
 }  // namespace
 
-RepaintNotice::Id RepaintNotice::Subscribe(Listener listener) {
-  Listeners& listeners = TheListeners();
-  const Id id = ++listeners.last_id;
-  listeners.by_id.emplace(id, std::make_shared<Listener>(std::move(listener)));
-  return id;
+Subscription RepaintNotice::Subscribe(Listener listener) {
+  return TheNotice().listeners.Subscribe(std::move(listener));
 }
 
-void RepaintNotice::Unsubscribe(Id id) {
-  TheListeners().by_id.erase(id);
-}
-
-// Copies first: a listener may subscribe or unsubscribe.
 void RepaintNotice::Raise() {
-  TheListeners().raised = true;
-  std::vector<std::shared_ptr<Listener>> now;
-  for (const auto& [id, listener] : TheListeners().by_id)
-    now.push_back(listener);
-  for (const auto& listener : now)
-    (*listener)();
+  TheNotice().raised = true;
+  TheNotice().listeners.Notify();
 }
 
 bool RepaintNotice::AnyRaised() {
-  return TheListeners().raised;
+  return TheNotice().raised;
 }
 
 }  // namespace platform

@@ -4,18 +4,17 @@
 // raise it; whatever draws on the screen outside them listens (an overlay
 // wipes its outlines), so neither side needs to know the other.
 
-#include <cstdint>
 #include <functional>
+
+#include "platform/core/subscription.h"
 
 namespace platform {
 
 class RepaintNotice {
  public:
   using Listener = std::function<void()>;
-  using Id = std::uint64_t;
 
-  static Id Subscribe(Listener listener);
-  static void Unsubscribe(Id id);
+  [[nodiscard]] static Subscription Subscribe(Listener listener);
   static void Raise();
   // Whether any window has repainted yet: the first frame is on its way.
   static bool AnyRaised();

@@ -1,4 +1,5 @@
 #include "platform/drawing/gdiplus_objects.h"
+#include "platform/core/program_name.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,8 @@ void TGdiplusBase::operator delete(void* storage, const std::nothrow_t&) noexcep
 void TGdiplusBase::CheckLibraryRunning() {
 #ifndef NDEBUG
   if (!GdiplusRunning()) {
-    std::fputs("hoverpulse: a graphics object was destroyed after GdiplusShutdown\n", stderr);
+    std::fprintf(stderr, "%s: a graphics object was destroyed after GdiplusShutdown\n",
+                 kProgramName);
     std::abort();
   }
 #endif

@@ -6,6 +6,7 @@
 
 #include <climits>
 
+#include "platform/core/program_name.h"
 #include "platform/x11/x_connection.h"
 
 namespace platform {
@@ -75,7 +76,8 @@ void SetWindowTitle(Display* display, ::Window window, const std::string& utf8_t
 }
 
 void SetClientIdentity(Display* display, ::Window window) {
-  XClassHint class_hint{const_cast<char*>("hoverpulse"), const_cast<char*>("Hoverpulse")};
+  std::string instance = kProgramName;
+  XClassHint class_hint{instance.data(), const_cast<char*>(ProgramClass())};
   XSetClassHint(display, window, &class_hint);
   SetTextProperty(display, window, "WM_CLIENT_MACHINE", "STRING", HostName());
   const long pid = getpid();

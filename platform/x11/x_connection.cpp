@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/program_name.h"
 #include "platform/x11/x_errors.h"
 #include "platform/x11/x_event_source.h"
 
@@ -67,9 +68,9 @@ void InternKnownAtoms(Display* display) {
 [[noreturn]] void CannotOpenDisplay() {
   const char* name = XDisplayName(nullptr);
   if (name == nullptr || *name == '\0') {
-    std::fprintf(stderr, "hoverpulse: cannot open display (DISPLAY is not set)\n");
+    std::fprintf(stderr, "%s: cannot open display (DISPLAY is not set)\n", kProgramName);
   } else {
-    std::fprintf(stderr, "hoverpulse: cannot open display \"%s\"\n", name);
+    std::fprintf(stderr, "%s: cannot open display \"%s\"\n", kProgramName, name);
   }
   std::exit(1);
 }

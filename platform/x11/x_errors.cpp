@@ -1,4 +1,5 @@
 #include "platform/x11/x_errors.h"
+#include "platform/core/program_name.h"
 
 #include <X11/Xproto.h>
 #include <unistd.h>
@@ -32,14 +33,16 @@ void Report(Display* display, const XErrorEvent& error) {
   std::snprintf(number, sizeof number, "%d", error.request_code);
   char request[160] = "";
   XGetErrorDatabaseText(display, "XRequest", number, number, request, sizeof request);
-  std::fprintf(stderr, "hoverpulse: X error %s, request %s (%d.%d), resource 0x%lx\n", description,
-               request, error.request_code, error.minor_code, error.resourceid);
+  std::fprintf(stderr, "%s: X error %s, request %s (%d.%d), resource 0x%lx\n", kProgramName,
+               description, request, error.request_code, error.minor_code, error.resourceid);
 }
 
 int HandleIOError(Display*) {
-  static const char kMessage[] = "hoverpulse: lost the connection to the X server\n";
-  // Nothing more may go through Xlib now, so no exit handlers either.
-  [[maybe_unused]] ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  static const char kMessage[] = ": lost the connection to the X server\n";
+  // Nothing more may go through Xlib now, so no exit handlers either, and
+  // nothing but write() to say so.
+  [[maybe_unused]] ssize_t written = write(STDERR_FILENO, kProgramName, sizeof kProgramName - 1);
+  written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
   _exit(1);
 }
 

@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/core/program_name.h"
 #include "platform/drawing/x11/xrender_fill.h"
 #include "platform/x11/wm_properties.h"
 #include "platform/x11/x_connection.h"
@@ -167,9 +168,10 @@ OverlayWindow::OverlayWindow(Checked, Display* display, int screen, const XVisua
 // is the one kind that they give no shadow by default: a shadow would darken
 // the screen around each outline, and inside it.
 void OverlayWindow::Describe() {
-  XClassHint class_hint{const_cast<char*>("hoverpulse-overlay"), const_cast<char*>("Hoverpulse")};
+  std::string instance = std::string(kProgramName) + "-overlay";
+  XClassHint class_hint{instance.data(), const_cast<char*>(ProgramClass())};
   XSetClassHint(display_, window_.Get(), &class_hint);
-  XStoreName(display_, window_.Get(), "hoverpulse overlay");
+  XStoreName(display_, window_.Get(), (std::string(kProgramName) + " overlay").c_str());
   SetWindowType(display_, window_.Get(), "_NET_WM_WINDOW_TYPE_DESKTOP");
 }
 

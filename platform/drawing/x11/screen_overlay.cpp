@@ -36,12 +36,9 @@ ScreenOverlay::ScreenOverlay(Display* display, int screen)
     WatchSoon();
 }
 
+// The watch goes first: its notices call back into the rest.
 ScreenOverlay::~ScreenOverlay() {
-  RepaintNotice::Unsubscribe(repaint_listener_);
-  if (watch_call_)
-    EventLoop::Instance().CancelDeferred(*watch_call_);
-  StopErase();
-  StopWithdraw();
+  watch_.reset();
   // With no one watching, nobody can tell the windows when it stops.
   CompositionState::Set(false);
 }
@@ -56,12 +53,9 @@ CompositorWatch& ScreenOverlay::Watch() {
 
 // Once the frame's requests have gone out ahead of the watch's questions.
 void ScreenOverlay::WatchSoon() {
-  if (watch_ || watch_call_)
+  if (watch_ || watch_call_.Pending())
     return;
-  watch_call_ = EventLoop::Instance().Defer([this] {
-    watch_call_.reset();
-    Watch();
-  });
+  watch_call_ = EventLoop::Instance().Defer([this] { Watch(); });
 }
 
 bool ScreenOverlay::EnsureWindow() {
@@ -76,7 +70,7 @@ bool ScreenOverlay::Blend(std::uint32_t argb, std::span<const PixelRect> blocks)
   if (!EnsureWindow())
     return false;
   window_->Show();
-  const bool replacing = erase_call_.has_value();
+  const bool replacing = erase_call_.Pending();
   StopErase();
   StopWithdraw();
   // A colour with no alpha leaves every pixel as it was.
@@ -94,7 +88,7 @@ bool ScreenOverlay::Blend(std::uint32_t argb, std::span<const PixelRect> blocks)
 
 void ScreenOverlay::WindowRepainted() {
   WatchSoon();
-  if (!window_ || !window_->Drawn() || erase_call_)
+  if (!window_ || !window_->Drawn() || erase_call_.Pending())
     return;
   // A draw that follows the repaint in the same handler (as every pulse step
   // does) erases the old outline in the request batch that brings the new
@@ -104,7 +98,6 @@ void ScreenOverlay::WindowRepainted() {
 }
 
 void ScreenOverlay::EraseNow() {
-  erase_call_.reset();
   if (!window_)
     return;
   Erase();
@@ -143,9 +136,7 @@ void ScreenOverlay::CompositorChanged(bool running) {
 }
 
 void ScreenOverlay::StopErase() {
-  if (erase_call_)
-    EventLoop::Instance().CancelDeferred(*erase_call_);
-  erase_call_.reset();
+  erase_call_.Cancel();
 }
 
 }  // namespace platform

@@ -12,9 +12,9 @@
 #include <optional>
 #include <span>
 
-#include "platform/core/event_loop.h"
+#include "platform/core/deferred_call.h"
 #include "platform/core/loop_deadline.h"
-#include "platform/core/repaint_notice.h"
+#include "platform/core/subscription.h"
 #include "platform/drawing/rectangle_outline.h"
 #include "platform/drawing/x11/compositor_watch.h"
 #include "platform/drawing/x11/overlay_window.h"
@@ -65,14 +65,13 @@ class ScreenOverlay {
   int screen_;
   std::unique_ptr<OverlayWindow> window_;
   bool window_unavailable_ = false;
-  // Set while the erase that follows a repaint is due.
-  std::optional<EventLoop::DeferredId> erase_call_;
+  // Pending while the erase that follows a repaint is due.
+  DeferredCall erase_call_;
   // Pending from an erase until the shape goes empty, unless a draw comes
   // first. A deadline of the loop's: a tick opens no descriptor.
   LoopDeadline withdraw_;
-  std::optional<EventLoop::DeferredId> watch_call_;
-  RepaintNotice::Id repaint_listener_;
-  // Last, so that it goes first: its notices call back into the rest.
+  DeferredCall watch_call_;
+  Subscription repaint_listener_;
   std::optional<CompositorWatch> watch_;
 };
 

@@ -12,9 +12,7 @@ BackBuffer::BackBuffer(Display* display, ::Window window, FontCache& fonts)
       copy_gc_(display, window),
       composition_listener_(CompositionState::Subscribe([this] { WindowPixelsLost(); })) {}
 
-BackBuffer::~BackBuffer() {
-  CompositionState::Unsubscribe(composition_listener_);
-}
+BackBuffer::~BackBuffer() = default;
 
 // Whoever takes the canvas may paint the buffer anew.
 XftCanvas& BackBuffer::Canvas(int width, int height) {

@@ -61,7 +61,7 @@ class BackBuffer {
   std::unique_ptr<RecordingCanvas> presented_;
   // Once the screen starts or stops compositing, the window's pixels may be
   // what the screen showed there, outlines and all.
-  CompositionState::Id composition_listener_;
+  Subscription composition_listener_;
 };
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/event_loop.h"
+#include "platform/core/program_name.h"
 #include "platform/ui/error_box.h"
 #include "platform/ui/error_box_layout.h"
 #include "platform/ui/x11/back_buffer.h"
@@ -262,7 +263,7 @@ void ShowErrorBox(const std::string& caption, const std::string& message, unsign
   FontCache fonts(display);
   const TFont font = BoxFont();
   if (OpenBoxFont(fonts, font) == nullptr) {
-    std::fprintf(stderr, "hoverpulse: %s: %s\n", caption.c_str(), message.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", kProgramName, caption.c_str(), message.c_str());
     return;
   }
   {

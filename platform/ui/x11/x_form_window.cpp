@@ -14,6 +14,7 @@
 
 #include "platform/core/embedded_resources.h"
 #include "platform/core/event_loop.h"
+#include "platform/core/program_name.h"
 #include "platform/core/repaint_notice.h"
 #include "platform/ui/x11/screen_metrics.h"
 #include "platform/ui/x11/xft_canvas.h"
@@ -141,10 +142,6 @@ XFormWindow::XFormWindow(FormWindowClient& client, const TRect& outer)
 }
 
 XFormWindow::~XFormWindow() {
-  for (const auto& call : {refresh_call_, icon_call_}) {
-    if (call)
-      EventLoop::Instance().CancelDeferred(*call);
-  }
   platform::RemoveWindowHandler(Handle());
 }
 
@@ -396,17 +393,14 @@ void XFormWindow::EndMapWait() {
   // the task list): given once the window is up and its first frame has
   // gone out, it does that after the map and the paint.
   if (!std::exchange(icon_sent_, true)) {
-    icon_call_ = EventLoop::Instance().Defer([this] {
-      icon_call_.reset();
-      SetIconFromResources();
-    });
+    icon_call_ = EventLoop::Instance().Defer([this] { SetIconFromResources(); });
   }
   if (stale_ != 0)
     ScheduleRefresh();
 }
 
 void XFormWindow::ScheduleRefresh() {
-  if (!refresh_call_)
+  if (!refresh_call_.Pending())
     refresh_call_ = EventLoop::Instance().Defer([this] { RefreshPlacement(); });
 }
 
@@ -414,7 +408,6 @@ void XFormWindow::ScheduleRefresh() {
 // read and told before a new state, so that a move just before a minimise is
 // kept as the restored position.
 void XFormWindow::RefreshPlacement() {
-  refresh_call_.reset();
   const unsigned stale = std::exchange(stale_, 0u);
   if (destroyed_)
     return;
@@ -603,7 +596,7 @@ void XFormWindow::MarkPainted() {
     return;
   XSetWindowBackgroundPixmap(display_, Handle(), None);
   const long painted = 1;
-  XChangeProperty(display_, Handle(), XAtom("_HOVERPULSE_PAINTED"), XA_CARDINAL, 32,
+  XChangeProperty(display_, Handle(), XAtom(ProgramAtomName("PAINTED").c_str()), XA_CARDINAL, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&painted), 1);
 }
 

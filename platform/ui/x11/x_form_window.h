@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/event_loop.h"
+#include "platform/core/deferred_call.h"
 #include "platform/core/geometry.h"
 #include "platform/ui/form_window.h"
 #include "platform/ui/x11/back_buffer.h"
@@ -93,8 +93,8 @@ class XFormWindow : public FormWindow {
   int client_width_ = 1;
   int client_height_ = 1;
   unsigned stale_ = 0;
-  std::optional<EventLoop::DeferredId> refresh_call_;
-  std::optional<EventLoop::DeferredId> icon_call_;
+  DeferredCall refresh_call_;
+  DeferredCall icon_call_;
   bool shown_ = false;
   bool mapped_ = false;
   bool awaiting_map_ = false;

@@ -27,14 +27,16 @@ class DeferTest : public LoopTest {
     });
   }
 
-  platform::EventLoop::DeferredId DeferTrace(const std::string& name) {
-    return Loop().Defer([this, name] { Trace(name); });
+  // Held by the fixture: a call runs only while its handle lasts.
+  void DeferTrace(const std::string& name) {
+    calls_.push_back(Loop().Defer([this, name] { Trace(name); }));
   }
   void Trace(const std::string& what) { trace_.push_back(what); }
 
   PipeSource source_;
   std::function<void(long)> on_event_;
   std::vector<std::string> trace_;
+  std::vector<platform::DeferredCall> calls_;
 };
 
 TEST_F(DeferTest, RunsAfterTheCurrentHandlerAndTheEventsWaitingAndBeforeTimers) {
@@ -76,7 +78,7 @@ TEST_F(DeferTest, CallsDeferredInsideATimerRunBeforeTheNextTimer) {
 }
 
 TEST_F(DeferTest, ACallDeferredByADeferredCallRunsAfterTheOnesAlreadyWaiting) {
-  Loop().Defer([this] {
+  const auto a = Loop().Defer([this] {
     Trace("a");
     DeferTrace("c");
     Trace("a done");
@@ -102,16 +104,16 @@ class DeferCancellation : public DeferTest, public ::testing::WithParamInterface
 
 TEST_P(DeferCancellation, RunsOnlyTheCallsNotCancelled) {
   const Cancellation& c = GetParam();
-  std::map<std::string, platform::EventLoop::DeferredId> ids;
+  std::map<std::string, platform::DeferredCall> calls;
   for (const std::string name : {"a", "b", "c"}) {
-    ids[name] = Loop().Defer([this, name, &c, &ids] {
+    calls[name] = Loop().Defer([this, name, &c, &calls] {
       Trace(name);
       if (name == c.cancelled_by)
-        Loop().CancelDeferred(ids.at(c.cancelled));
+        calls.at(c.cancelled).Cancel();
     });
   }
   if (c.cancelled_by.empty())
-    Loop().CancelDeferred(ids.at(c.cancelled));
+    calls.at(c.cancelled).Cancel();
   Loop().ProcessPending();
   EXPECT_EQ(trace_, c.ran);
 }
@@ -125,6 +127,26 @@ INSTANTIATE_TEST_SUITE_P(
                       Cancellation{"OneThatHasRunLeavesTheOthers", "a", "b", {"a", "b", "c"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The handle owns the call: moved, it goes on waiting; gone, the call never
+// runs. It waits until it starts running.
+TEST_F(DeferTest, TheHandleOwnsTheCallAndTellsWhetherItWaits) {
+  platform::DeferredCall dropped = Loop().Defer([this] { Trace("dropped"); });
+  platform::DeferredCall moved = std::move(dropped);
+  EXPECT_FALSE(dropped.Pending());
+  EXPECT_TRUE(moved.Pending());
+  moved = {};
+  bool pending_while_running = true;
+  platform::DeferredCall kept;
+  kept = Loop().Defer([&] {
+    Trace("kept");
+    pending_while_running = kept.Pending();
+  });
+  Loop().ProcessPending();
+  EXPECT_EQ(trace_, (std::vector<std::string>{"kept"}));
+  EXPECT_FALSE(pending_while_running);
+  EXPECT_FALSE(kept.Pending());
+}
+
 TEST_F(DeferTest, AnErrorEscapingADeferredCallGoesToTheExceptionHandlerAndTheNextOneRuns) {
   std::vector<std::string> errors;
   Loop().SetExceptionHandler([&](std::exception_ptr error) {
@@ -134,7 +156,7 @@ TEST_F(DeferTest, AnErrorEscapingADeferredCallGoesToTheExceptionHandlerAndTheNex
       errors.push_back(e.what());
     }
   });
-  Loop().Defer([] { throw std::runtime_error("from a deferred call"); });
+  const auto failing = Loop().Defer([] { throw std::runtime_error("from a deferred call"); });
   DeferTrace("next");
   Loop().ProcessPending();
   EXPECT_EQ(errors, (std::vector<std::string>{"from a deferred call"}));
@@ -147,11 +169,12 @@ TEST_F(DeferTest, ACallDeferredFromTheIdleStepRunsWithoutWaiting) {
   int idle_steps = 0;
   std::uint64_t wake_ups_at_idle = 0;
   std::uint64_t wake_ups_when_run = 0;
+  platform::DeferredCall call;
   RunToQuit([&] {
     if (++idle_steps > 1)
       return;
     wake_ups_at_idle = Loop().WakeUps();
-    Loop().Defer([&] {
+    call = Loop().Defer([&] {
       wake_ups_when_run = Loop().WakeUps();
       Loop().RequestQuit();
     });

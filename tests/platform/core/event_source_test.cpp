@@ -45,7 +45,7 @@ TEST_F(EventSourceTest, SourceEventsGoBeforeDeferredCallsAndThoseBeforeExpiredTi
   source.SetHandler([&](long value) { order.push_back("event " + std::to_string(value)); });
   const auto timer = Loop().StartTimer(10ms, [&] { order.push_back("timer"); });
   ASSERT_TRUE(WaitUntilExpired({timer}));
-  Loop().Defer([&] { order.push_back("deferred"); });
+  const auto deferred = Loop().Defer([&] { order.push_back("deferred"); });
   source.Post(1);
   source.Post(2);
   for (int i = 0; i < 4; ++i)
