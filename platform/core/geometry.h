@@ -8,6 +8,15 @@ struct TPoint {
   bool operator==(const TPoint&) const = default;
 };
 
+// How far a window manager's frame reaches out from each side of a window.
+struct FrameExtents {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+  bool operator==(const FrameExtents&) const = default;
+};
+
 // Right and Bottom lie just outside the rectangle.
 struct TRect {
   int left = 0;

@@ -16,15 +16,15 @@ namespace {
 class PropertyData {
  public:
   PropertyData(Display* display, ::Window window, Atom property, Atom type) {
-    Atom actual_type = None;
-    int actual_format = 0;
     unsigned long after = 0;
-    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual_type,
-                           &actual_format, &count_, &after, &data_) != Success) {
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &type_, &format_,
+                           &count_, &after, &data_) != Success) {
       data_ = nullptr;
       count_ = 0;
+      type_ = None;
+      format_ = 0;
     }
-    if (actual_format != 32)
+    if (format_ != 32)
       count_ = 0;
   }
   ~PropertyData() {
@@ -37,10 +37,14 @@ class PropertyData {
   // Format-32 items come back as longs.
   unsigned long Count() const { return count_; }
   long At(unsigned long index) const { return reinterpret_cast<const long*>(data_)[index]; }
+  Atom Type() const { return type_; }
+  int Format() const { return format_; }
 
  private:
   unsigned char* data_ = nullptr;
   unsigned long count_ = 0;
+  Atom type_ = None;
+  int format_ = 0;
 };
 
 void SetTextProperty(Display* display, ::Window window, const char* property, const char* type,
@@ -162,26 +166,17 @@ bool WindowManagerRunning(Display* display) {
   return check.Count() > 0;
 }
 
-void RequestFrameExtents(Display* display, ::Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XAtom("_NET_REQUEST_FRAME_EXTENTS");
-  event.xclient.format = 32;
-  XSendEvent(display, DefaultRootWindow(display), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+PropertyValues ReadProperty32(Display* display, ::Window window, Atom property, Atom type) {
+  const PropertyData data(display, window, property, type);
+  PropertyValues read{data.Type(), data.Format(), {}};
+  for (unsigned long i = 0; i < data.Count(); ++i)
+    read.values.push_back(data.At(i));
+  return read;
 }
 
-std::optional<FrameExtents> ReadFrameExtents(Display* display, ::Window window) {
-  const PropertyData extents(display, window, XAtom("_NET_FRAME_EXTENTS"), XA_CARDINAL);
-  if (extents.Count() != 4)
-    return std::nullopt;
-  for (unsigned long i = 0; i < 4; ++i) {
-    if (extents.At(i) < 0 || extents.At(i) > kMaxFrameExtent)
-      return std::nullopt;
-  }
-  return FrameExtents{static_cast<int>(extents.At(0)), static_cast<int>(extents.At(1)),
-                      static_cast<int>(extents.At(2)), static_cast<int>(extents.At(3))};
+void SetCardinalProperty(Display* display, ::Window window, const char* property, long value) {
+  XChangeProperty(display, window, XAtom(property), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&value), 1);
 }
 
 bool ReadMinimized(Display* display, ::Window window) {

@@ -12,13 +12,17 @@
 
 namespace platform {
 
-struct FrameExtents {
-  int left = 0;
-  int right = 0;
-  int top = 0;
-  int bottom = 0;
-  bool operator==(const FrameExtents&) const = default;
+// A property's value as read, in items of format 32, with the type and
+// format it has: no items when it is absent, of another type than the one
+// asked for, or of another format.
+struct PropertyValues {
+  Atom type = None;
+  int format = 0;
+  std::vector<long> values;
 };
+PropertyValues ReadProperty32(Display* display, ::Window window, Atom property, Atom type);
+// A CARDINAL of the program's own.
+void SetCardinalProperty(Display* display, ::Window window, const char* property, long value);
 
 // WM_NAME, _NET_WM_NAME and the icon names.
 void SetWindowTitle(Display* display, ::Window window, const std::string& utf8_title);
@@ -48,14 +52,6 @@ void SetUtf8Property(Display* display, ::Window window, const char* property,
                      const std::string& value);
 
 bool WindowManagerRunning(Display* display);
-// Asks the window manager to set _NET_FRAME_EXTENTS on a window it has not
-// mapped yet.
-void RequestFrameExtents(Display* display, ::Window window);
-// No frame side is wider than this; a larger value is a mistake.
-inline constexpr long kMaxFrameExtent = 512;
-// _NET_FRAME_EXTENTS: four CARDINALs, each 0 to kMaxFrameExtent; nullopt when
-// absent or anything else.
-std::optional<FrameExtents> ReadFrameExtents(Display* display, ::Window window);
 // WM_STATE Iconic, or _NET_WM_STATE holding _NET_WM_STATE_HIDDEN.
 bool ReadMinimized(Display* display, ::Window window);
 

@@ -47,12 +47,12 @@ constexpr const char* kKnownAtoms[] = {
     "_NET_SUPPORTING_WM_CHECK",
     "_NET_REQUEST_FRAME_EXTENTS",
     "_NET_FRAME_EXTENTS",
-    "_HOVERPULSE_PAINTED",
 };
 
 void InternKnownAtoms(Display* display) {
   std::vector<std::string> names(std::begin(kKnownAtoms), std::end(kKnownAtoms));
   names.push_back("_NET_WM_CM_S" + std::to_string(DefaultScreen(display)));
+  names.push_back(ProgramAtomName("PAINTED"));
   std::vector<char*> pointers;
   pointers.reserve(names.size());
   for (std::string& name : names)
@@ -63,6 +63,36 @@ void InternKnownAtoms(Display* display) {
     if (atoms[i] != None)
       AtomCache().emplace(std::move(names[i]), atoms[i]);
   }
+}
+
+const char* VisualClassName(int visual_class) {
+  switch (visual_class) {
+    case StaticGray:
+      return "StaticGray";
+    case GrayScale:
+      return "GrayScale";
+    case StaticColor:
+      return "StaticColor";
+    case PseudoColor:
+      return "PseudoColor";
+    default:
+      return "of an unknown kind";
+  }
+}
+
+// The windows' colours are pixel values worked out from red, green and blue,
+// and the pulse is blended over the screen: on a screen whose pixels index a
+// colormap neither can be shown, so the program says so and ends before any
+// window shows.
+void RequireTrueColourScreen(Display* display) {
+  const int screen = DefaultScreen(display);
+  const int visual_class = DefaultVisual(display, screen)->c_class;
+  if (visual_class == TrueColor || visual_class == DirectColor)
+    return;
+  std::fprintf(stderr, "%s: the screen is %d-bit %s; %s needs a TrueColor or DirectColor screen\n",
+               kProgramName, DefaultDepth(display, screen), VisualClassName(visual_class),
+               kProgramName);
+  std::exit(1);
 }
 
 [[noreturn]] void CannotOpenDisplay() {
@@ -83,6 +113,7 @@ Display* XDisplay() {
     g_display = XOpenDisplay(nullptr);
     if (g_display == nullptr)
       CannotOpenDisplay();
+    RequireTrueColourScreen(g_display);
     // Xlib runs the close hooks newest first. Xft's hook frees its fonts
     // through Render, so Render's record of the connection must come first
     // and go last; made the other way round, Xft recreates it while the

@@ -8,7 +8,9 @@ namespace platform {
 
 // Opens the connection named by DISPLAY on first use, with the error
 // handlers of x_errors.h installed. When it cannot be opened the program ends
-// with 'hoverpulse: cannot open display ":N"' on stderr and exit status 1.
+// with 'hoverpulse: cannot open display ":N"' on stderr and exit status 1, and
+// so it does, saying why, on a screen without direct colours (TrueColor or
+// DirectColor).
 Display* XDisplay();
 int XScreen();
 ::Window XRoot();

@@ -1,12 +1,11 @@
 #pragma once
 
 // The X side of a form: its top-level window, the back buffer it paints
-// through, what the window manager tells it about the frame, and where the
-// pointer lies as the window's own events tell.
+// through, and the notices and pointer events it turns into the placement,
+// held buttons and pointer position the form sees.
 
 #include <X11/Xlib.h>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,27 +13,29 @@
 #include "platform/core/deferred_call.h"
 #include "platform/core/geometry.h"
 #include "platform/ui/form_window.h"
+#include "platform/ui/frame_placement.h"
+#include "platform/ui/held_buttons.h"
+#include "platform/ui/tracked_pointer.h"
 #include "platform/ui/x11/back_buffer.h"
 #include "platform/ui/x11/xft_font.h"
 #include "platform/x11/unique_x_resource.h"
-#include "platform/x11/wm_properties.h"
 
 namespace platform {
 
-class XFormWindow : public FormWindow {
+class XFormWindow : public FormWindow, private PlacementHost {
  public:
   XFormWindow(FormWindowClient& client, const TRect& outer);
   ~XFormWindow() override;
 
   void Show() override;
   void Hide() override;
-  bool Shown() const override { return shown_; }
-  bool Minimized() const override { return minimized_; }
+  bool Shown() const override { return placement_.Shown(); }
+  bool Minimized() const override { return placement_.Minimized(); }
   void SetTitle(const std::string& title) override;
   void SetUnpaintedColor(std::uint32_t rgb) override;
   void MoveResize(const TRect& outer) override;
-  int ClientWidth() const override { return client_width_; }
-  int ClientHeight() const override { return client_height_; }
+  int ClientWidth() const override { return placement_.ClientWidth(); }
+  int ClientHeight() const override { return placement_.ClientHeight(); }
 
   void Paint() override;
   void Invalidate() override;
@@ -46,7 +47,7 @@ class XFormWindow : public FormWindow {
   int ScreenPixelsPerInch() override;
 
   std::optional<TPoint> PointerPosition() override;
-  bool Captured() const override { return held_buttons_ != 0; }
+  bool Captured() const override { return held_buttons_.Captured(); }
 
  private:
   ::Window Handle() const { return window_.Get(); }
@@ -58,59 +59,36 @@ class XFormWindow : public FormWindow {
   void OnMotion(const XMotionEvent& event);
   void OnCrossing(const XCrossingEvent& event);
   void OnClientMessage(const XClientMessageEvent& event);
-  void KeepHeldButtons(unsigned state, unsigned also_released = 0);
-  unsigned QueryButtonState();
-
+  void OnGone();
   void SetIconFromResources();
-  void WaitForFrameExtents();
-  bool TakeValidFrameExtents();
-  bool TakeFrameExtentsNotice();
-  bool WaitForEvents(std::chrono::steady_clock::time_point deadline);
-  // Sizes the client so that the frame has the designed outer size.
-  void ApplyDesignedGeometry();
-  enum : unsigned { kPosition = 1, kExtents = 2, kState = 4 };
-  void PlacementChanged(unsigned what);
-  void EndMapWait();
-  void ScheduleRefresh();
-  void RefreshPlacement();
-  void RefreshFrameExtents();
-  void RefreshPosition();
-  void ReportOuterBounds();
   void MarkPainted();
+
+  // What the placement asks of the server and tells the form.
+  std::optional<FrameExtents> ReadFrameExtents() override;
+  std::optional<TPoint> ReadClientOrigin() override;
+  bool ReadMinimized() override;
+  void RequestClientGeometry(const TRect& client) override;
+  void ClientResized() override;
+  void ReportPlacement(TPoint client_origin, const TRect& outer) override;
+  void RefreshSoon() override;
+  void MapWaitEnded() override;
+  void WindowMayMove() override { pointer_.WindowMayMove(); }
+  void WindowMoved() override { pointer_.WindowMoved(); }
 
   FormWindowClient& client_;
   Display* display_;
   UniqueWindow window_;
   FontCache fonts_;
   BackBuffer back_buffer_;
-
-  TRect designed_;
-  FrameExtents extents_;
-  bool extents_answered_ = false;
-  bool geometry_applied_ = false;
-  int client_x_ = 0;
-  int client_y_ = 0;
-  int client_width_ = 1;
-  int client_height_ = 1;
-  unsigned stale_ = 0;
+  FramePlacement placement_;
+  HeldButtons held_buttons_;
+  TrackedPointer pointer_;
   DeferredCall refresh_call_;
   DeferredCall icon_call_;
-  bool shown_ = false;
   bool mapped_ = false;
-  bool awaiting_map_ = false;
   bool icon_sent_ = false;
-  bool destroyed_ = false;
-  bool minimized_ = false;
   bool invalid_ = false;
   int paint_count_ = 0;
-  unsigned held_buttons_ = 0;
-
-  // The pointer in client coordinates while it is inside the window. A move
-  // of the window under a still pointer sends no motion, so the position is
-  // asked for once after one.
-  std::optional<TPoint> pointer_;
-  bool pointer_stale_ = false;
-  bool pointer_seen_since_move_ = false;
 };
 
 }  // namespace platform
