@@ -15,17 +15,16 @@ namespace {
 // Frees what XGetWindowProperty returns.
 class PropertyData {
  public:
-  PropertyData(Display* display, ::Window window, Atom property, Atom type) {
-    Atom actual_type = None;
-    int actual_format = 0;
+  // At most `max_longs` 32-bit units of the property are read.
+  PropertyData(Display* display, ::Window window, Atom property, Atom type, long max_longs = 1024)
+      : requested_type_(type) {
     unsigned long after = 0;
-    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual_type,
-                           &actual_format, &count_, &after, &data_) != Success) {
+    if (XGetWindowProperty(display, window, property, 0, max_longs, False, type, &actual_type_,
+                           &actual_format_, &items_, &after, &data_) != Success) {
       data_ = nullptr;
-      count_ = 0;
+      items_ = 0;
+      actual_format_ = 0;
     }
-    if (actual_format != 32)
-      count_ = 0;
   }
   ~PropertyData() {
     if (data_ != nullptr)
@@ -35,12 +34,26 @@ class PropertyData {
   PropertyData& operator=(const PropertyData&) = delete;
 
   // Format-32 items come back as longs.
-  unsigned long Count() const { return count_; }
+  unsigned long Count() const { return actual_format_ == 32 ? items_ : 0; }
   long At(unsigned long index) const { return reinterpret_cast<const long*>(data_)[index]; }
 
+  // The bytes of a format-8 property of the type asked for.
+  std::optional<std::string> Bytes() const {
+    if (data_ == nullptr || actual_format_ != 8 || !OfRequestedType())
+      return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(data_), items_);
+  }
+
  private:
+  bool OfRequestedType() const {
+    return requested_type_ == AnyPropertyType || actual_type_ == requested_type_;
+  }
+
+  Atom requested_type_;
+  Atom actual_type_ = None;
+  int actual_format_ = 0;
   unsigned char* data_ = nullptr;
-  unsigned long count_ = 0;
+  unsigned long items_ = 0;
 };
 
 void SetTextProperty(Display* display, ::Window window, const char* property, const char* type,
@@ -66,6 +79,11 @@ std::string HostName() {
 }
 
 }  // namespace
+
+std::optional<std::string> ReadStringProperty(Display* display, ::Window window, Atom property,
+                                              Atom type) {
+  return PropertyData(display, window, property, type, kMaxStringPropertyBytes / 4).Bytes();
+}
 
 void SetWindowTitle(Display* display, ::Window window, const std::string& utf8_title) {
   const char* legacy_type = IsAscii(utf8_title) ? "STRING" : "UTF8_STRING";
