@@ -40,15 +40,19 @@ const std::string kTooLong = Filler(platform::kMaxStringPropertyBytes + 4096);
 class StringPropertyTest : public ::testing::TestWithParam<StringPropertyCase> {
  protected:
   void Store(const StringPropertyCase& c) {
+    const Atom type = XInternAtom(Test(), c.stored_type, False);
+    if (c.stored_format == 8) {
+      XChangeProperty(Test(), session_.Root(), Property(), type, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(c.stored.data()),
+                      static_cast<int>(c.stored.size()));
+      return;
+    }
     // Xlib takes format-32 items as longs.
     std::vector<long> items(c.stored.size() / 4);
     std::memcpy(items.data(), c.stored.data(), items.size() * 4);
-    const bool in_bytes = c.stored_format == 8;
-    const auto* data = in_bytes ? reinterpret_cast<const unsigned char*>(c.stored.data())
-                                : reinterpret_cast<const unsigned char*>(items.data());
-    const auto units = static_cast<int>(in_bytes ? c.stored.size() : items.size());
-    XChangeProperty(Test(), session_.Root(), Property(), XInternAtom(Test(), c.stored_type, False),
-                    c.stored_format, PropModeReplace, data, units);
+    XChangeProperty(Test(), session_.Root(), Property(), type, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(items.data()),
+                    static_cast<int>(items.size()));
   }
   Display* Test() const { return session_.Connection(); }
   Atom Property() const { return XInternAtom(Test(), "HOVERPULSE_TEST_TEXT", False); }
