@@ -1,6 +1,6 @@
 #pragma once
 
-namespace overlay {
+namespace app_drawing {
 
 // Clears the reference before the object goes, so nothing reached from the
 // destructor can see a half-destroyed object through it.
@@ -11,4 +11,4 @@ void FreeAndNil(T*& reference) {
   delete object;
 }
 
-}  // namespace overlay
+}  // namespace app_drawing

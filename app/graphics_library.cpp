@@ -2,7 +2,7 @@
 
 #include "platform/drawing/gdiplus_api.h"
 
-namespace overlay {
+namespace app_drawing {
 namespace {
 
 platform::ULONG_PTR g_token = 0;
@@ -22,4 +22,4 @@ void StopGraphics() {
   g_token = 0;
 }
 
-}  // namespace overlay
+}  // namespace app_drawing

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace overlay {
+namespace app_drawing {
 
 // Starts the drawing library for the run; call before any drawing object is
 // made. Whether it started is not checked: the drawing objects simply cannot
@@ -10,4 +10,4 @@ void StartGraphics();
 // Stops it again, once every drawing object is gone.
 void StopGraphics();
 
-}  // namespace overlay
+}  // namespace app_drawing

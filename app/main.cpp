@@ -42,10 +42,10 @@ int main() {
   // A write to a closed pipe or a lost X socket then fails with EPIPE, to be
   // reported, rather than ending the program silently.
   std::signal(SIGPIPE, SIG_IGN);
-  overlay::StartGraphics();
+  app_drawing::StartGraphics();
   const int status = RunForms();
   // The forms hold drawing objects, which must go while the library runs.
   platform::Application->DestroyForms();
-  overlay::StopGraphics();
+  app_drawing::StopGraphics();
   return status;
 }

@@ -4,7 +4,7 @@
 
 #include "platform/drawing/screen_dc.h"
 
-namespace overlay {
+namespace app_drawing {
 namespace {
 
 constexpr pulse::ARGB kOpaqueBlack = pulse::MakeColor(255, 0, 0, 0);
@@ -34,4 +34,4 @@ void DrawPulseRectangle(TGPGraphics* graphics, const TGPPen* pen, float x, float
     graphics->DrawRectangle(pen, x, y, width, height);
 }
 
-}  // namespace overlay
+}  // namespace app_drawing

@@ -7,7 +7,7 @@
 #include "platform/drawing/gdiplus_objects.h"
 #include "pulse/argb.h"
 
-namespace overlay {
+namespace app_drawing {
 
 using platform::TGPGraphics;
 using platform::TGPPen;
@@ -25,4 +25,4 @@ void SetPulseColor(TGPPen* pen, pulse::ARGB color);
 void DrawPulseRectangle(TGPGraphics* graphics, const TGPPen* pen, float x, float y, float width,
                         float height);
 
-}  // namespace overlay
+}  // namespace app_drawing

@@ -48,14 +48,14 @@ constexpr int kDesignedFrameTop = 23;
 class FormPulseHost : public pulse::PulseHost {
  public:
   explicit FormPulseHost(TForm1& form) : form_(form) {}
-  void SetPenColor(pulse::ARGB color) override { overlay::SetPulseColor(PulsePen, color); }
+  void SetPenColor(pulse::ARGB color) override { app_drawing::SetPulseColor(PulsePen, color); }
   void RepaintWindow() override { form_.Repaint(); }
   pulse::WindowPosition GetWindowPosition() override {
     const platform::TPoint client = form_.ClientOrigin();
     return {client.x - kDesignedFrameLeft, client.y - kDesignedFrameTop};
   }
   void DrawRectangle(float x, float y, float width, float height) override {
-    overlay::DrawPulseRectangle(ScreenGraphics, PulsePen, x, y, width, height);
+    app_drawing::DrawPulseRectangle(ScreenGraphics, PulsePen, x, y, width, height);
   }
   void SetTimerEnabled(pulse::PulseTimer& timer, bool enabled) override {
     static_cast<TimerView&>(timer).SetEnabled(enabled);
@@ -121,8 +121,8 @@ void TForm1::Timer1Timer(platform::TObject*) {
 
 void TForm1::FormCreate(platform::TObject*) {
   SetDoubleBuffered(true);
-  ScreenGraphics = overlay::CreateScreenGraphics();
-  PulsePen = overlay::CreatePulsePen();
+  ScreenGraphics = app_drawing::CreateScreenGraphics();
+  PulsePen = app_drawing::CreatePulsePen();
 }
 
 void TForm1::Label1MouseLeave(platform::TObject*) {
@@ -130,8 +130,8 @@ void TForm1::Label1MouseLeave(platform::TObject*) {
 }
 
 void TForm1::FormDestroy(platform::TObject*) {
-  overlay::FreeAndNil(ScreenGraphics);
-  overlay::FreeAndNil(PulsePen);
+  app_drawing::FreeAndNil(ScreenGraphics);
+  app_drawing::FreeAndNil(PulsePen);
 }
 
 void TForm1::Timer2Timer(platform::TObject*) {

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   {
     testsupport::XSession session({.dpi = 96, .window_manager = true});
     session.ExportDisplay();
-    overlay::StartGraphics();
+    app_drawing::StartGraphics();
     if (ShowForm()) {
       benchmark::RunSpecifiedBenchmarks();
     } else {
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     }
     benchmark::Shutdown();
     platform::Application->DestroyForms();
-    overlay::StopGraphics();
+    app_drawing::StopGraphics();
     platform::CloseXDisplay();
   }
   return status;

@@ -23,17 +23,17 @@ BENCHMARK(BM_RectangleOutline);
 
 // Drawn and then waited for, so the time includes the server's blending.
 void BM_DrawPulseRectangle(benchmark::State& state) {
-  overlay::StartGraphics();
-  overlay::TGPGraphics* graphics = overlay::CreateScreenGraphics();
-  overlay::TGPPen* pen = overlay::CreatePulsePen();
-  overlay::SetPulseColor(pen, 0x6A000000);
+  app_drawing::StartGraphics();
+  app_drawing::TGPGraphics* graphics = app_drawing::CreateScreenGraphics();
+  app_drawing::TGPPen* pen = app_drawing::CreatePulsePen();
+  app_drawing::SetPulseColor(pen, 0x6A000000);
   for (auto _ : state) {
-    overlay::DrawPulseRectangle(graphics, pen, 657.5f, 386.0f, 37.0f, 16.0f);
+    app_drawing::DrawPulseRectangle(graphics, pen, 657.5f, 386.0f, 37.0f, 16.0f);
     XSync(platform::XDisplay(), False);
   }
-  overlay::FreeAndNil(graphics);
-  overlay::FreeAndNil(pen);
-  overlay::StopGraphics();
+  app_drawing::FreeAndNil(graphics);
+  app_drawing::FreeAndNil(pen);
+  app_drawing::StopGraphics();
 }
 BENCHMARK(BM_DrawPulseRectangle);
 

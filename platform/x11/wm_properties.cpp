@@ -15,17 +15,17 @@ namespace {
 // Frees what XGetWindowProperty returns.
 class PropertyData {
  public:
-  PropertyData(Display* display, ::Window window, Atom property, Atom type) {
+  // At most `max_longs` 32-bit units of the property are read.
+  PropertyData(Display* display, ::Window window, Atom property, Atom type, long max_longs = 1024)
+      : requested_type_(type) {
     unsigned long after = 0;
-    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &type_, &format_,
-                           &count_, &after, &data_) != Success) {
+    if (XGetWindowProperty(display, window, property, 0, max_longs, False, type, &actual_type_,
+                           &actual_format_, &items_, &after, &data_) != Success) {
       data_ = nullptr;
-      count_ = 0;
-      type_ = None;
-      format_ = 0;
+      items_ = 0;
+      actual_type_ = None;
+      actual_format_ = 0;
     }
-    if (format_ != 32)
-      count_ = 0;
   }
   ~PropertyData() {
     if (data_ != nullptr)
@@ -35,16 +35,28 @@ class PropertyData {
   PropertyData& operator=(const PropertyData&) = delete;
 
   // Format-32 items come back as longs.
-  unsigned long Count() const { return count_; }
+  unsigned long Count() const { return actual_format_ == 32 ? items_ : 0; }
   long At(unsigned long index) const { return reinterpret_cast<const long*>(data_)[index]; }
-  Atom Type() const { return type_; }
-  int Format() const { return format_; }
+  Atom Type() const { return actual_type_; }
+  int Format() const { return actual_format_; }
+
+  // The bytes of a format-8 property of the type asked for.
+  std::optional<std::string> Bytes() const {
+    if (data_ == nullptr || actual_format_ != 8 || !OfRequestedType())
+      return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(data_), items_);
+  }
 
  private:
+  bool OfRequestedType() const {
+    return requested_type_ == AnyPropertyType || actual_type_ == requested_type_;
+  }
+
+  Atom requested_type_;
+  Atom actual_type_ = None;
+  int actual_format_ = 0;
   unsigned char* data_ = nullptr;
-  unsigned long count_ = 0;
-  Atom type_ = None;
-  int format_ = 0;
+  unsigned long items_ = 0;
 };
 
 void SetTextProperty(Display* display, ::Window window, const char* property, const char* type,
@@ -70,6 +82,11 @@ std::string HostName() {
 }
 
 }  // namespace
+
+std::optional<std::string> ReadStringProperty(Display* display, ::Window window, Atom property,
+                                              Atom type) {
+  return PropertyData(display, window, property, type, kMaxStringPropertyBytes / 4).Bytes();
+}
 
 void SetWindowTitle(Display* display, ::Window window, const std::string& utf8_title) {
   const char* legacy_type = IsAscii(utf8_title) ? "STRING" : "UTF8_STRING";

@@ -59,4 +59,12 @@ bool ReadMinimized(Display* display, ::Window window);
 // itself when unmanaged.
 ::Window TopLevelAncestor(Display* display, ::Window window);
 
+// No more of a string property than this is read.
+inline constexpr long kMaxStringPropertyBytes = 1 << 20;
+// The bytes of an 8-bit property of the given type, the first
+// kMaxStringPropertyBytes of them; nullopt when the window has no such
+// property, or it is of another type or format.
+std::optional<std::string> ReadStringProperty(Display* display, ::Window window, Atom property,
+                                              Atom type);
+
 }  // namespace platform

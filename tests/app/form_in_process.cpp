@@ -24,7 +24,7 @@ constexpr unsigned kNeverMilliseconds = 24u * 60 * 60 * 1000;
 
 void EndTheProgram() {
   platform::Application->DestroyForms();
-  overlay::StopGraphics();
+  app_drawing::StopGraphics();
   platform::CloseXDisplay();
 }
 
@@ -38,7 +38,7 @@ std::string Hex(std::uint32_t value) {
 
 FormInProcess::FormInProcess(const testsupport::XSessionOptions& options) : session_(options) {
   session_.ExportDisplay();
-  overlay::StartGraphics();
+  app_drawing::StartGraphics();
   try {
     platform::Application->Initialize();
     platform::Application->CreateForm(Form1);

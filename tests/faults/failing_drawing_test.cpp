@@ -55,13 +55,13 @@ class FailingDrawingTest : public testing::TestWithParam<HoverCase> {
  protected:
   void SetUp() override {
     session_.ExportDisplay();
-    overlay::StartGraphics();
+    app_drawing::StartGraphics();
     platform::Application->Initialize();
     platform::Application->SetErrorPresenter(
         [this](const std::string&, const std::string& message) { errors_.push_back(message); });
     platform::Application->CreateForm(Form1);
     // The form's screen graphics, replaced by one over the failing surface.
-    overlay::FreeAndNil(ScreenGraphics);
+    app_drawing::FreeAndNil(ScreenGraphics);
     const platform::HDC dc = platform::CreateSurfaceDC(std::make_unique<ThrowingSurface>(&draws_));
     ScreenGraphics = new platform::TGPGraphics(dc);
     platform::ReleaseDC(nullptr, dc);
@@ -75,7 +75,7 @@ class FailingDrawingTest : public testing::TestWithParam<HoverCase> {
   void TearDown() override {
     platform::Application->DestroyForms();
     platform::Application->SetErrorPresenter(nullptr);
-    overlay::StopGraphics();
+    app_drawing::StopGraphics();
     platform::CloseXDisplay();
   }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/event_loop.h"
+#include "platform/x11/wm_properties.h"
 
 namespace platform {
 namespace {
@@ -55,21 +56,8 @@ std::string ResourceManagerText(Display* display) {
     const char* opened_with = XResourceManagerString(display);
     return opened_with != nullptr ? opened_with : "";
   }
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  constexpr long kMaxLongs = 1 << 18;
-  if (XGetWindowProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, 0, kMaxLongs,
-                         False, XA_STRING, &type, &format, &count, &after, &data) != Success)
-    return {};
-  std::string text;
-  if (data != nullptr && format == 8)
-    text.assign(reinterpret_cast<const char*>(data), count);
-  if (data != nullptr)
-    XFree(data);
-  return text;
+  return ReadStringProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING)
+      .value_or("");
 }
 
 int ScreenPixelsPerInch(Display* display) {

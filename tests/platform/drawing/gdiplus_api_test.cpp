@@ -185,7 +185,7 @@ TEST_F(StartedLibrary, WrapperStorageComesFromTheLibrary) {
   ASSERT_NE(graphics, nullptr);
   EXPECT_EQ(GdipAllocatedBlocks(), before + 2);
   delete pen;
-  overlay::FreeAndNil(graphics);
+  app_drawing::FreeAndNil(graphics);
   EXPECT_EQ(graphics, nullptr);
   EXPECT_EQ(GdipAllocatedBlocks(), before);
 
@@ -283,41 +283,41 @@ INSTANTIATE_TEST_SUITE_P(Surfaces, FailingDrawTest, testing::ValuesIn(kFailingDr
 TEST(GdiplusStorageTest, NoWrapperCanBeMadeWhileTheLibraryIsStopped) {
   EXPECT_THROW(delete new TGPPen(0xFF000000), std::bad_alloc);
   EXPECT_EQ(new (std::nothrow) TGPPen(0xFF000000), nullptr);
-  EXPECT_EQ(overlay::CreatePulsePen(), nullptr);
+  EXPECT_EQ(app_drawing::CreatePulsePen(), nullptr);
   EXPECT_EQ(GdipAllocatedBlocks(), 0u);
 }
 
 TEST(GdiplusStorageTest, DestroyingAWrapperAfterShutdownIsReported) {
-  overlay::StartGraphics();
-  TGPPen* pen = overlay::CreatePulsePen();
+  app_drawing::StartGraphics();
+  TGPPen* pen = app_drawing::CreatePulsePen();
   ASSERT_NE(pen, nullptr);
-  overlay::StopGraphics();
+  app_drawing::StopGraphics();
 #ifdef NDEBUG
   // A release build carries on, and the storage still goes back.
-  overlay::FreeAndNil(pen);
+  app_drawing::FreeAndNil(pen);
   EXPECT_EQ(GdipAllocatedBlocks(), 0u);
 #else
   EXPECT_DEATH(delete pen, "graphics object was destroyed after GdiplusShutdown");
-  overlay::StartGraphics();
-  overlay::FreeAndNil(pen);
-  overlay::StopGraphics();
+  app_drawing::StartGraphics();
+  app_drawing::FreeAndNil(pen);
+  app_drawing::StopGraphics();
 #endif
 }
 
 TEST(OverlayTest, PulsePenIsOpaqueBlackOnePixelWide) {
-  overlay::StartGraphics();
-  TGPPen* pen = overlay::CreatePulsePen();
+  app_drawing::StartGraphics();
+  TGPPen* pen = app_drawing::CreatePulsePen();
   ASSERT_NE(pen, nullptr);
   ARGB color = 0;
   EXPECT_EQ(pen->GetColor(&color), Ok);
   EXPECT_EQ(color, 0xFF000000u);
   EXPECT_EQ(pen->GetWidth(), 1.0f);
-  overlay::SetPulseColor(pen, 0x15000000);
+  app_drawing::SetPulseColor(pen, 0x15000000);
   EXPECT_EQ(pen->GetColor(&color), Ok);
   EXPECT_EQ(color, 0x15000000u);
-  overlay::SetPulseColor(nullptr, 0x15000000);
-  overlay::FreeAndNil(pen);
-  overlay::StopGraphics();
+  app_drawing::SetPulseColor(nullptr, 0x15000000);
+  app_drawing::FreeAndNil(pen);
+  app_drawing::StopGraphics();
   EXPECT_FALSE(GdiplusRunning());
 }
 
@@ -330,12 +330,12 @@ TEST(OverlayTest, FreeAndNilClearsTheReferenceBeforeDestroying) {
   bool cleared_first = false;
   Probe* probe = nullptr;
   probe = new Probe{&probe, &cleared_first};
-  overlay::FreeAndNil(probe);
+  app_drawing::FreeAndNil(probe);
   EXPECT_EQ(probe, nullptr);
   EXPECT_TRUE(cleared_first);
 
   Probe* none = nullptr;
-  overlay::FreeAndNil(none);
+  app_drawing::FreeAndNil(none);
   EXPECT_EQ(none, nullptr);
 }
 

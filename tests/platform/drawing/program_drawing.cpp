@@ -11,21 +11,21 @@
 namespace drawingtest {
 
 ProgramDrawing::ProgramDrawing() {
-  overlay::StartGraphics();
-  graphics_ = overlay::CreateScreenGraphics();
-  pen_ = overlay::CreatePulsePen();
+  app_drawing::StartGraphics();
+  graphics_ = app_drawing::CreateScreenGraphics();
+  pen_ = app_drawing::CreatePulsePen();
 }
 
 ProgramDrawing::~ProgramDrawing() {
-  overlay::FreeAndNil(graphics_);
-  overlay::FreeAndNil(pen_);
-  overlay::StopGraphics();
+  app_drawing::FreeAndNil(graphics_);
+  app_drawing::FreeAndNil(pen_);
+  app_drawing::StopGraphics();
   platform::CloseXDisplay();
 }
 
 void ProgramDrawing::Draw(std::uint32_t argb, float x, float y, float width, float height) {
-  overlay::SetPulseColor(pen_, argb);
-  overlay::DrawPulseRectangle(graphics_, pen_, x, y, width, height);
+  app_drawing::SetPulseColor(pen_, argb);
+  app_drawing::DrawPulseRectangle(graphics_, pen_, x, y, width, height);
 }
 
 bool Settles(const std::function<bool()>& condition, std::chrono::milliseconds timeout,

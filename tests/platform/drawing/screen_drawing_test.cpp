@@ -32,18 +32,18 @@ class ScreenDrawingTest : public testing::Test {
   void SetUp() override {
     session_.ExportDisplay();
     PaintRoot(kBackground);
-    overlay::StartGraphics();
-    graphics_ = overlay::CreateScreenGraphics();
-    pen_ = overlay::CreatePulsePen();
+    app_drawing::StartGraphics();
+    graphics_ = app_drawing::CreateScreenGraphics();
+    pen_ = app_drawing::CreatePulsePen();
     ASSERT_NE(graphics_, nullptr);
     ASSERT_NE(pen_, nullptr);
     ASSERT_EQ(graphics_->GetLastStatus(), platform::Ok);
   }
 
   void TearDown() override {
-    overlay::FreeAndNil(graphics_);
-    overlay::FreeAndNil(pen_);
-    overlay::StopGraphics();
+    app_drawing::FreeAndNil(graphics_);
+    app_drawing::FreeAndNil(pen_);
+    app_drawing::StopGraphics();
     platform::CloseXDisplay();
   }
 
@@ -71,8 +71,8 @@ class ScreenDrawingTest : public testing::Test {
 // and nothing else changes.
 TEST_F(ScreenDrawingTest, ExampleRectangleBlendsExactlyItsOutlineOnce) {
   constexpr std::uint32_t kColor = 0x80000000;
-  overlay::SetPulseColor(pen_, kColor);
-  overlay::DrawPulseRectangle(graphics_, pen_, 657.5f, 386.0f, 37.0f, 16.0f);
+  app_drawing::SetPulseColor(pen_, kColor);
+  app_drawing::DrawPulseRectangle(graphics_, pen_, 657.5f, 386.0f, 37.0f, 16.0f);
 
   const Image image = Screen(650, 380, 56, 30);
   const int outline_pixels =
@@ -86,8 +86,8 @@ TEST_F(ScreenDrawingTest, BlendsEachColourOverTheScreenSourceOver) {
                                   0x15000000, 0x00000000, 0x80FF8000, 0xFF123456};
   int left = 20;
   for (std::uint32_t color : colors) {
-    overlay::SetPulseColor(pen_, color);
-    overlay::DrawPulseRectangle(graphics_, pen_, static_cast<float>(left), 20, 30, 10);
+    app_drawing::SetPulseColor(pen_, color);
+    app_drawing::DrawPulseRectangle(graphics_, pen_, static_cast<float>(left), 20, 30, 10);
     const Image image = Screen(left, 20, 31, 11);
     for (const auto& [x, y] : {std::pair{left, 20}, {left + 30, 30}, {left + 12, 30}, {left, 26}}) {
       EXPECT_TRUE(WithinOne(image.At(x, y), Over(color, kBackground)))
@@ -111,8 +111,8 @@ TEST_F(ScreenDrawingTest, LandsOverAWindowAndStaysUntilItRepaints) {
       [&] { return session_.Capture(640, 370, 1, 1).At(640, 370) == kWindowColor; },
       std::chrono::seconds(5)));
 
-  overlay::SetPulseColor(pen_, kColor);
-  overlay::DrawPulseRectangle(graphics_, pen_, 580, 340, 100, 50);
+  app_drawing::SetPulseColor(pen_, kColor);
+  app_drawing::DrawPulseRectangle(graphics_, pen_, 580, 340, 100, 50);
   const auto check = [&](int x, int y, std::uint32_t expected, const char* what) {
     EXPECT_TRUE(WithinOne(Screen(x, y, 1, 1).At(x, y), expected))
         << what << " at " << x << "," << y;
@@ -153,11 +153,11 @@ TEST_F(ScreenDrawingTest, StatusIsKeptUntilACallFailsAndFailedDrawsDrawNothing) 
 TEST_F(ScreenDrawingTest, MissingObjectsDrawNothing) {
   platform::TGPPen* no_pen = nullptr;
   platform::TGPGraphics* no_graphics = nullptr;
-  overlay::SetPulseColor(pen_, 0x40000000);
+  app_drawing::SetPulseColor(pen_, 0x40000000);
   const std::size_t blocks = platform::GdipAllocatedBlocks();
-  overlay::SetPulseColor(no_pen, 0xFF000000);
-  overlay::DrawPulseRectangle(graphics_, no_pen, 10, 10, 5, 5);
-  overlay::DrawPulseRectangle(no_graphics, pen_, 10, 10, 5, 5);
+  app_drawing::SetPulseColor(no_pen, 0xFF000000);
+  app_drawing::DrawPulseRectangle(graphics_, no_pen, 10, 10, 5, 5);
+  app_drawing::DrawPulseRectangle(no_graphics, pen_, 10, 10, 5, 5);
   EXPECT_EQ(platform::GdipAllocatedBlocks(), blocks) << "no object was made in their place";
   platform::ARGB color = 0;
   EXPECT_EQ(pen_->GetColor(&color), platform::Ok);
@@ -171,7 +171,7 @@ TEST_F(ScreenDrawingTest, MissingObjectsDrawNothing) {
 TEST(ScreenGraphicsTest, CannotBeMadeWithoutTheLibrary) {
   testsupport::XSession session({.dpi = 96, .window_manager = false});
   session.ExportDisplay();
-  EXPECT_EQ(overlay::CreateScreenGraphics(), nullptr);
+  EXPECT_EQ(app_drawing::CreateScreenGraphics(), nullptr);
   EXPECT_EQ(platform::GdipAllocatedBlocks(), 0u);
   int some_window = 0;
   EXPECT_EQ(platform::GetDC(reinterpret_cast<platform::HWND>(&some_window)), nullptr);
