@@ -40,11 +40,14 @@ inline testsupport::XSessionOptions OnWayland(testsupport::Wayland desktop) {
 
 inline const std::vector<DrawingPath>& DrawingPaths() {
   static const std::vector<DrawingPath> paths = {
-      {"RootWindow", {}, false},
-      {"OverlayXcompmgr", WithCompositor({"xcompmgr", "-n"}), true},
-      {"OverlayPicom", WithCompositor({"picom", "--config", "/dev/null", "--backend", "xrender"}),
-       true},
-      {"OverlayXwayland", OnWayland(testsupport::Wayland::kSway), true},
+      {.name = "RootWindow", .options = {}, .overlay = false},
+      {.name = "OverlayXcompmgr", .options = WithCompositor({"xcompmgr", "-n"}), .overlay = true},
+      {.name = "OverlayPicom",
+       .options = WithCompositor({"picom", "--config", "/dev/null", "--backend", "xrender"}),
+       .overlay = true},
+      {.name = "OverlayXwayland",
+       .options = OnWayland(testsupport::Wayland::kSway),
+       .overlay = true},
   };
   return paths;
 }

@@ -137,8 +137,10 @@ TEST_P(ScreenDepthTest, ShowsTheWindowOrSaysWhyNot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Depths, ScreenDepthTest,
-    ::testing::Values(ScreenCase{"PseudoColor8", 8, false, "8-bit PseudoColor"},
-                      ScreenCase{"TrueColor16", 16, true}, ScreenCase{"TrueColor24", 24, true}),
+    ::testing::Values(
+        ScreenCase{.name = "PseudoColor8", .depth = 8, .shows = false, .said = "8-bit PseudoColor"},
+        ScreenCase{.name = "TrueColor16", .depth = 16, .shows = true},
+        ScreenCase{.name = "TrueColor24", .depth = 24, .shows = true}),
     [](const ::testing::TestParamInfo<ScreenCase>& info) { return info.param.name; });
 
 }  // namespace

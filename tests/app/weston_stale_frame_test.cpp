@@ -252,8 +252,8 @@ TEST_P(PulseEndOnWestonTest, TheEndLeavesNothingAndTheNextPulseStartsClean) {
 }
 
 const Ending kEndings[] = {
-    {"OneLabel", false},
-    {"BothLabels", true},
+    {.name = "OneLabel", .both_labels = false},
+    {.name = "BothLabels", .both_labels = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Endings, PulseEndOnWestonTest, ::testing::ValuesIn(kEndings),

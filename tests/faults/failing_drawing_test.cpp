@@ -100,7 +100,10 @@ TEST_P(FailingDrawingTest, ACycleStillEndsAndTheTimerFollowsTheHover) {
   EXPECT_EQ(ScreenGraphics->GetLastStatus(), platform::GenericError);
 }
 
-const HoverCase kHoverCases[] = {{"StillHovered", true}, {"LeftMidCycle", false}};
+const HoverCase kHoverCases[] = {
+    {.name = "StillHovered", .hovered = true},
+    {.name = "LeftMidCycle", .hovered = false},
+};
 
 INSTANTIATE_TEST_SUITE_P(Hover, FailingDrawingTest, testing::ValuesIn(kHoverCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -36,49 +36,19 @@ ExitStatus Decode(int status) {
   return ExitStatus{false, WTERMSIG(status), static_cast<bool>(WCOREDUMP(status))};
 }
 
-// In the child: the descriptor its standard error becomes.
-int OpenErrorStream(ErrorStream errors, const std::string& file) {
+Stream ErrorStreamOf(ErrorStream errors, const std::string& file) {
   switch (errors) {
     case ErrorStream::kClosed:
-      return kNoStream;
-    case ErrorStream::kBrokenPipe: {
-      int ends[2];
-      if (pipe(ends) != 0)
-        return -1;
-      close(ends[0]);
-      signal(SIGPIPE, SIG_DFL);
-      return ends[1];
-    }
+      return Stream::Closed();
+    case ErrorStream::kBrokenPipe:
+      return Stream::BrokenPipe();
     case ErrorStream::kFile:
       break;
   }
-  return open(file.c_str(), O_WRONLY | O_TRUNC);
+  return Stream::File(file, O_WRONLY | O_TRUNC);
 }
 
 }  // namespace
-
-void ExecInChild(const std::vector<std::string>& argv, const Environment& set,
-                 const std::vector<std::string>& unset, int output, int errors) {
-  for (const auto& name : unset)
-    unsetenv(name.c_str());
-  for (const auto& [name, value] : set)
-    setenv(name.c_str(), value.c_str(), 1);
-  const int no_input = open("/dev/null", O_RDONLY);
-  if (output < 0 || (errors < 0 && errors != kNoStream) || no_input < 0)
-    _exit(127);
-  dup2(no_input, STDIN_FILENO);
-  dup2(output, STDOUT_FILENO);
-  if (errors == kNoStream)
-    close(STDERR_FILENO);
-  else
-    dup2(errors, STDERR_FILENO);
-  std::vector<char*> args;
-  for (const auto& arg : argv)
-    args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  execvp(args[0], args.data());
-  _exit(127);
-}
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const Environment& extra_environment,
@@ -86,14 +56,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     : stdout_path_(MakeTempFile("out")), stderr_path_(MakeTempFile("err")) {
   if (argv.empty())
     throw std::invalid_argument("ChildProcess: empty command");
-  pid_ = fork();
+  pid_ = SpawnProcess(argv, {.set = extra_environment,
+                             .unset = unset_environment,
+                             .input = Stream::Null(),
+                             .output = Stream::File(stdout_path_, O_WRONLY | O_TRUNC),
+                             .errors = ErrorStreamOf(errors, stderr_path_)});
   if (pid_ < 0)
     throw std::runtime_error("ChildProcess: fork failed");
-  if (pid_ != 0)
-    return;
-  ExecInChild(argv, extra_environment, unset_environment,
-              open(stdout_path_.c_str(), O_WRONLY | O_TRUNC),
-              OpenErrorStream(errors, stderr_path_));
 }
 
 ChildProcess::~ChildProcess() {

@@ -5,8 +5,9 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "tests/support/spawn_process.h"
 
 namespace testsupport {
 
@@ -16,20 +17,10 @@ struct ExitStatus {
   bool core_dumped = false;
 };
 
-using Environment = std::vector<std::pair<std::string, std::string>>;
-
 // How long any test waits for a program it has asked to end (or that must
 // end by itself) before calling it hung: long enough for a sanitized or
 // memchecked program's exit on a loaded machine.
 inline constexpr std::chrono::seconds kExitBound{30};
-
-// In a process just forked: `unset` removed from the environment and `set`
-// added, standard input from /dev/null, output and errors into the files
-// open as `output` and `errors` (kNoStream: closed), then `argv` run from
-// PATH. Exits with 127 when any of it fails.
-inline constexpr int kNoStream = -2;
-[[noreturn]] void ExecInChild(const std::vector<std::string>& argv, const Environment& set,
-                              const std::vector<std::string>& unset, int output, int errors);
 
 // What a started program's standard error is.
 enum class ErrorStream {

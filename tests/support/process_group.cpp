@@ -2,14 +2,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -33,30 +31,20 @@ bool GroupGone(pid_t group) {
   return kill(-group, 0) != 0 && errno == ESRCH;
 }
 
-[[noreturn]] void JoinGroupAndExec(pid_t parent, pid_t group, const std::vector<std::string>& argv,
-                                   const ProcessGroup::Environment& environment,
-                                   const std::vector<std::string>& unset,
-                                   const std::string& log_path) {
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() != parent)
-    _exit(127);
-  setpgid(0, group);
-  const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  ExecInChild(argv, environment, unset, log, log);
-}
-
 }  // namespace
 
 pid_t ProcessGroup::Start(const std::vector<std::string>& argv, const Environment& environment,
                           const std::vector<std::string>& unset, const std::string& log_path) {
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
+  const Stream log = Stream::File(log_path, O_WRONLY | O_CREAT | O_APPEND, 0600);
+  const pid_t pid = SpawnProcess(argv, {.set = environment,
+                                        .unset = unset,
+                                        .input = Stream::Null(),
+                                        .output = log,
+                                        .errors = log,
+                                        .process_group = group_,
+                                        .ends_with_test = true});
   if (pid < 0)
     throw std::runtime_error("cannot start " + argv.front() + ": fork failed");
-  if (pid == 0)
-    JoinGroupAndExec(parent, group_, argv, environment, unset, log_path);
-  // Set from both sides, so that the group exists before either goes on.
-  setpgid(pid, group_ == 0 ? pid : group_);
   if (group_ == 0)
     group_ = pid;
   started_.push_back(pid);

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/spawn_process.h"
 #include "tests/support/x_session.h"
 
 namespace testsupport {
@@ -182,6 +187,62 @@ TEST(ChildProcessTest, ReportsExitCodeAndOutput) {
   EXPECT_EQ(status->code, 3);
   EXPECT_EQ(child.Stdout(), "out\n");
   EXPECT_EQ(child.Stderr(), "err\n");
+}
+
+struct SpawnCase {
+  const char* name;
+  std::string script;  // run by sh, its output going to the case's file
+  SpawnOptions options;
+  std::string output;  // what the file holds once it has ended
+};
+
+// What a program started through the one fork-and-exec helper sees.
+TEST(SpawnProcessTest, TheProgramGetsWhatTheOptionsSay) {
+  setenv("HOVERPULSE_SPAWN_PROBE", "test", 1);
+  const std::string file = "/tmp/hoverpulse-spawn-" + std::to_string(getpid());
+  const Stream truncated = Stream::File(file, O_WRONLY | O_CREAT | O_TRUNC);
+  const std::vector<SpawnCase> cases = {
+      {.name = "variables set and unset",
+       .script = "echo \"$ADDED:${HOVERPULSE_SPAWN_PROBE-unset}\"",
+       .options = {.set = {{"ADDED", "1"}}, .unset = {"HOVERPULSE_SPAWN_PROBE"}},
+       .output = "1:unset\n"},
+      {.name = "the test's environment kept",
+       .script = "echo \"$HOVERPULSE_SPAWN_PROBE\"",
+       .options = {},
+       .output = "test\n"},
+      {.name = "only the variables set",
+       .script = "echo \"$ONLY:${HOVERPULSE_SPAWN_PROBE-unset}\"",
+       .options = {.set = {{"ONLY", "2"}}, .only_set = true},
+       .output = "2:unset\n"},
+      {.name = "output and errors into one file, in turn",
+       .script = "echo out; echo err >&2",
+       .options = {},
+       .output = "out\nerr\n"},
+      {.name = "a process group of its own",
+       .script = "read -r pid name state ppid group rest < /proc/$$/stat; "
+                 "[ \"$group\" = \"$$\" ] && echo leads",
+       .options = {.process_group = 0},
+       .output = "leads\n"},
+      {.name = "the test's process group",
+       .script = "read -r pid name state ppid group rest < /proc/$$/stat; "
+                 "[ \"$group\" = \"$(ps -o pgid= -p $PPID | tr -d ' ')\" ] && echo joins",
+       .options = {},
+       .output = "joins\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpawnOptions options = c.options;
+    options.output = truncated;
+    options.errors = truncated;
+    const pid_t pid = SpawnProcess({"sh", "-c", c.script}, options);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.output);
+  }
+  unlink(file.c_str());
+  unsetenv("HOVERPULSE_SPAWN_PROBE");
 }
 
 }  // namespace

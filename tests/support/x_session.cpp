@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +19,8 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/support/spawn_process.h"
 
 namespace testsupport {
 namespace {
@@ -62,14 +63,6 @@ std::string ReadLine(int fd, std::chrono::milliseconds timeout) {
   }
   line.pop_back();
   return line;
-}
-
-// In a child just forked: it gets SIGTERM when the test process ends, even
-// one that aborts or is killed before its destructors run.
-void DieWithTheTest(pid_t test_process) {
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() != test_process)
-    _exit(127);
 }
 
 constexpr const char* kMarkerName = "HOVERPULSE_TEST_SESSION";
@@ -134,26 +127,17 @@ constexpr const char* kWaylandSocket = "hoverpulse-wayland";
 
 void XSession::StartWayland() {
   runtime_dir_ = MakePrivateConfigDir();
-  const pid_t test_process = getpid();
-  wayland_pid_ = fork();
+  wayland_pid_ = SpawnProcess(
+      {"weston", "--backend=headless-backend.so", "--width=" + std::to_string(options_.width),
+       "--height=" + std::to_string(options_.height), std::string("--socket=") + kWaylandSocket,
+       "--idle-time=0"},
+      {.set = {{kMarkerName, marker_}, {"XDG_RUNTIME_DIR", runtime_dir_}},
+       .unset = {"DISPLAY", "WAYLAND_DISPLAY"},
+       .output = Stream::Null(),
+       .errors = Stream::Null(),
+       .ends_with_test = true});
   if (wayland_pid_ < 0)
     Fail("fork failed");
-  if (wayland_pid_ == 0) {
-    DieWithTheTest(test_process);
-    setenv(kMarkerName, marker_.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    const std::string width = "--width=" + std::to_string(options_.width);
-    const std::string height = "--height=" + std::to_string(options_.height);
-    const std::string socket = std::string("--socket=") + kWaylandSocket;
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, STDOUT_FILENO);
-    dup2(null_fd, STDERR_FILENO);
-    execlp("weston", "weston", "--backend=headless-backend.so", width.c_str(), height.c_str(),
-           socket.c_str(), "--idle-time=0", static_cast<char*>(nullptr));
-    _exit(127);
-  }
   const std::string socket_path = runtime_dir_ + "/" + kWaylandSocket;
   if (!WaitUntil([&] { return access(socket_path.c_str(), F_OK) == 0; }, 20s, 10ms))
     Fail("the Wayland compositor did not start (is weston installed?)");
@@ -176,33 +160,13 @@ void XSession::StartServer() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0)
     Fail("pipe failed");
-  const pid_t test_process = getpid();
-  server_pid_ = fork();
+  server_pid_ = SpawnProcess(ServerCommand(fds[1]), {.set = ServerEnvironment(),
+                                                     .output = Stream::Null(),
+                                                     .errors = Stream::Null(),
+                                                     .kept_descriptor = fds[1],
+                                                     .ends_with_test = true});
   if (server_pid_ < 0)
     Fail("fork failed");
-  if (server_pid_ == 0) {
-    DieWithTheTest(test_process);
-    setenv(kMarkerName, marker_.c_str(), 1);
-    const int report_fd = dup(fds[1]);  // the dup is not close-on-exec
-    const std::string fd_arg = std::to_string(report_fd);
-    const std::string screen = std::to_string(options_.width) + "x" +
-                               std::to_string(options_.height) + "x" +
-                               std::to_string(options_.depth);
-    const std::string dpi = std::to_string(options_.dpi);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, STDOUT_FILENO);
-    dup2(null_fd, STDERR_FILENO);
-    if (options_.xwayland) {
-      setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
-      setenv("WAYLAND_DISPLAY", kWaylandSocket, 1);
-      execlp("Xwayland", "Xwayland", "-rootless", "-displayfd", fd_arg.c_str(), "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
-    } else {
-      execlp("Xvfb", "Xvfb", "-displayfd", fd_arg.c_str(), "-screen", "0", screen.c_str(), "-dpi",
-             dpi.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-    }
-    _exit(127);
-  }
   close(fds[1]);
   const std::string number = ReadLine(fds[0], 20s);
   close(fds[0]);
@@ -210,6 +174,27 @@ void XSession::StartServer() {
   display_ = XOpenDisplay(display_name_.c_str());
   if (display_ == nullptr)
     Fail("cannot connect to " + display_name_);
+}
+
+// The X server reports its display number on `report_fd`.
+std::vector<std::string> XSession::ServerCommand(int report_fd) const {
+  const std::string fd_arg = std::to_string(report_fd);
+  if (options_.xwayland)
+    return {"Xwayland", "-rootless", "-displayfd", fd_arg, "-nolisten", "tcp", "-noreset"};
+  const std::string screen = std::to_string(options_.width) + "x" +
+                             std::to_string(options_.height) + "x" + std::to_string(options_.depth);
+  return {"Xvfb",      "-displayfd", fd_arg,    "-screen",
+          "0",         screen,       "-dpi",    std::to_string(options_.dpi),
+          "-nolisten", "tcp",        "-noreset"};
+}
+
+Environment XSession::ServerEnvironment() const {
+  Environment environment = {{kMarkerName, marker_}};
+  if (options_.xwayland) {
+    environment.emplace_back("XDG_RUNTIME_DIR", runtime_dir_);
+    environment.emplace_back("WAYLAND_DISPLAY", kWaylandSocket);
+  }
+  return environment;
 }
 
 void XSession::StartWindowManager() {
@@ -386,27 +371,16 @@ bool XSession::CompositorSelectionOwned() const {
 void XSession::StartCompositor() {
   if (compositor_pid_ > 0)
     return;
-  const pid_t test_process = getpid();
-  compositor_pid_ = fork();
+  std::vector<std::string> command = options_.compositor_command;
+  if (command.empty())
+    command = {"xcompmgr", "-n"};
+  compositor_pid_ =
+      SpawnProcess(command, {.set = {{kMarkerName, marker_}, {"DISPLAY", display_name_}},
+                             .output = Stream::Null(),
+                             .errors = Stream::Null(),
+                             .ends_with_test = true});
   if (compositor_pid_ < 0)
     Fail("fork failed");
-  if (compositor_pid_ == 0) {
-    DieWithTheTest(test_process);
-    setenv(kMarkerName, marker_.c_str(), 1);
-    setenv("DISPLAY", display_name_.c_str(), 1);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, STDOUT_FILENO);
-    dup2(null_fd, STDERR_FILENO);
-    std::vector<std::string> command = options_.compositor_command;
-    if (command.empty())
-      command = {"xcompmgr", "-n"};
-    std::vector<char*> argv;
-    for (std::string& word : command)
-      argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
   bool exited = false;
   WaitUntil(
       [&] {

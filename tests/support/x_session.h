@@ -98,6 +98,8 @@ class XSession {
 
  private:
   void StartServer();
+  std::vector<std::string> ServerCommand(int report_fd) const;
+  Environment ServerEnvironment() const;
   void StartWaylandDesktop();
   void StartWayland();
   void StartWindowManager();

@@ -223,10 +223,11 @@ TEST_P(DeadlineWait, WaitForMessageReturnsWithTheDeadlineDue) {
   EXPECT_FALSE(rescued) << "poll() slept until the rescue timer";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DeadlineWait,
-                         ::testing::Values(WaitCase{"AlreadyDue", 0ms, false},
-                                           WaitCase{"DueLater", 30ms, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeadlineWait,
+    ::testing::Values(WaitCase{.name = "AlreadyDue", .delay = 0ms, .polls = false},
+                      WaitCase{.name = "DueLater", .delay = 30ms, .polls = true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A deadline that is always due again (re-armed from its own callback) and a
 // timer: the timer still gets its turn.

@@ -121,7 +121,8 @@ TEST_P(SourceRemovedInAHandler, IsNeverAskedAgainAndTheOtherGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SourceRemovedInAHandler,
-                         ::testing::Values(Removal{"Itself", true}, Removal{"TheOther", false}),
+                         ::testing::Values(Removal{.name = "Itself", .removes_itself = true},
+                                           Removal{.name = "TheOther", .removes_itself = false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EventSourceTest, ASourceDestroyedByAnotherSourcesHandlerIsNotTouched) {

@@ -163,11 +163,14 @@ TEST_P(TimerRunCondition, RunsOnlyWhenEnabledWithIntervalAndHandler) {
   EXPECT_EQ(Loop().TimerCount(), c.runs ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TimerRunCondition,
-                         ::testing::Values(RunCondition{"AllThree", true, 128, true, true},
-                                           RunCondition{"Disabled", false, 128, true, false},
-                                           RunCondition{"ZeroInterval", true, 0, true, false},
-                                           RunCondition{"NoHandler", true, 128, false, false}),
+const RunCondition kRunConditions[] = {
+    {.name = "AllThree", .enabled = true, .interval_ms = 128, .has_handler = true, .runs = true},
+    {.name = "Disabled", .enabled = false, .interval_ms = 128, .has_handler = true, .runs = false},
+    {.name = "ZeroInterval", .enabled = true, .interval_ms = 0, .has_handler = true, .runs = false},
+    {.name = "NoHandler", .enabled = true, .interval_ms = 128, .has_handler = false, .runs = false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimerRunCondition, ::testing::ValuesIn(kRunConditions),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TimerTest, StartsAfterLoadingWithTheHandlerBoundMeanwhile) {

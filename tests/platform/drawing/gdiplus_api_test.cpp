@@ -39,11 +39,20 @@ TEST(GdiplusStartupTest, ChecksItsInput) {
     Status expected;
   };
   const Case cases[] = {
-      {"defaults, no output", {}, false, Ok},
-      {"defaults, output", {}, true, Ok},
-      {"version 2", {.GdiplusVersion = 2}, false, UnsupportedGdiplusVersion},
-      {"thread suppressed, no output", {.SuppressBackgroundThread = true}, false, InvalidParameter},
-      {"thread suppressed, output", {.SuppressBackgroundThread = true}, true, Ok},
+      {.name = "defaults, no output", .input = {}, .with_output = false, .expected = Ok},
+      {.name = "defaults, output", .input = {}, .with_output = true, .expected = Ok},
+      {.name = "version 2",
+       .input = {.GdiplusVersion = 2},
+       .with_output = false,
+       .expected = UnsupportedGdiplusVersion},
+      {.name = "thread suppressed, no output",
+       .input = {.SuppressBackgroundThread = true},
+       .with_output = false,
+       .expected = InvalidParameter},
+      {.name = "thread suppressed, output",
+       .input = {.SuppressBackgroundThread = true},
+       .with_output = true,
+       .expected = Ok},
   };
   for (const Case& c : cases) {
     ULONG_PTR token = 0;

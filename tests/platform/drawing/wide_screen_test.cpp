@@ -106,7 +106,8 @@ TEST_P(WideScreenTest, OutlinesShowWholeOnEitherMonitorAndAcrossTheSeam) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, WideScreenTest,
-                         testing::Values(Path{"RootWindow", false}, Path{"Overlay", true}),
+                         testing::Values(Path{.name = "RootWindow", .compositor = false},
+                                         Path{.name = "Overlay", .compositor = true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

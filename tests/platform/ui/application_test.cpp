@@ -1,9 +1,11 @@
 // gtest goes before the X headers, whose macros clash with its names.
 #include "tests/platform/ui/ui_fixture.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/application.h"
 #include "platform/core/exceptions.h"
 
 namespace uitest {
@@ -80,3 +82,87 @@ TEST_F(ApplicationTest, AnErrorInATimerHandlerIsShownAndTheLoopGoesOn) {
 
 }  // namespace
 }  // namespace uitest
+
+// What the application works out without a display: error texts, titles and
+// the standard handler's captions.
+namespace {
+
+struct ErrorTextCase {
+  std::string message;
+  std::string shown;
+};
+
+TEST(ErrorBoxText, AddsAFullStopOnlyAfterCharactersSortingAfterIt) {
+  const std::vector<ErrorTextCase> cases = {
+      {"Not enough timers available", "Not enough timers available."},
+      {"Done.", "Done."},
+      {"Why?", "Why?."},                              // '?' sorts after '.'
+      {"path/", "path/."},                            // '/' is the next character after '.'
+      {"Stop!", "Stop!"},                             // '!' sorts before '.'
+      {"a-", "a-"},                                   // '-' is the character before '.'
+      {"code 42", "code 42."},                        // digits sort after '.'
+      {"", ""},                                       // nothing to end
+      {"gr\xC3\xBC\xC3\x9F", "gr\xC3\xBC\xC3\x9F."},  // a UTF-8 byte sorts after '.'
+  };
+  for (const auto& [message, shown] : cases) {
+    EXPECT_EQ(platform::ErrorBoxText(message), shown) << '"' << message << '"';
+  }
+}
+
+struct TitleCase {
+  std::string path;
+  std::string title;
+};
+
+TEST(ApplicationTitle, IsTheExecutableNameCapitalised) {
+  const std::vector<TitleCase> cases = {
+      {"/usr/local/bin/hoverpulse", "Hoverpulse"},
+      {"/opt/Hover/HOVERPULSE.EXE", "Hoverpulse"},
+      {"relative/dir/my.tool.bin", "My.tool"},
+      {"/home/me/.hidden", ".hidden"},
+      {"plain", "Plain"},
+  };
+  for (const auto& [path, title] : cases) {
+    EXPECT_EQ(platform::TitleFromExecutablePath(path), title) << path;
+  }
+}
+
+// The standard handler, with the error box replaced by a recorder.
+class ExceptionHandlerTest : public ::testing::Test {
+ protected:
+  ExceptionHandlerTest() {
+    platform::Application->SetErrorPresenter(
+        [this](const std::string& caption, const std::string& text) {
+          shown.push_back(caption + "|" + text);
+        });
+  }
+  ~ExceptionHandlerTest() override { platform::Application->SetErrorPresenter(nullptr); }
+
+  template <class Throw>
+  void Raise(Throw&& raise) {
+    platform::Application->Guarded([&] { raise(); });
+  }
+
+  std::vector<std::string> shown;
+};
+
+TEST_F(ExceptionHandlerTest, ShowsErrorsCaptionedWithTheTitleAndDropsAborts) {
+  Raise([] { throw platform::EAbort(); });
+  Raise([] { throw platform::EOutOfResources("Not enough timers available"); });
+  Raise([] { throw std::runtime_error("Disk full!"); });
+  Raise([] { throw 42; });
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "Platform_ui_tests|Not enough timers available.",
+                       "Platform_ui_tests|Disk full!",
+                       "Platform_ui_tests|Unknown error.",
+                   }));
+}
+
+TEST_F(ExceptionHandlerTest, ATitleTheProgramSetsReplacesTheDerivedOne) {
+  platform::Application->SetTitle("Pulse");
+  Raise([] { throw platform::Exception("Cannot draw"); });
+  platform::Application->SetTitle("");
+  EXPECT_EQ(shown, std::vector<std::string>{"Pulse|Cannot draw."});
+}
+
+}  // namespace

@@ -93,20 +93,34 @@ struct CopyCase {
 // would stay.
 TEST_F(RepaintTest, OnACompositedScreenARepaintCopiesWhenTheWindowMayShowSomethingElse) {
   const std::vector<CopyCase> cases = {
-      {"the screen has just become composited", false,
-       [](TTestForm&) { CompositionState::Set(true); }, false},
-      {"the screen has just stopped compositing", true,
-       [](TTestForm&) { CompositionState::Set(false); }, false},
-      {"a label's caption changed", true, [](TTestForm& f) { f.Label1->SetCaption("Changed"); },
-       false},
-      {"a label moved", true, [](TTestForm& f) { f.Label2->SetLeft(f.Label2->Left() + 3); }, false},
-      {"the window grew", true, [](TTestForm& f) { f.SetBounds(545, 333, 230, 110); }, false},
-      {"the window was exposed", true,
-       [this](TTestForm& f) {
-         XClearArea(session_.Connection(), f.WindowId(), 0, 0, 0, 0, True);
-         XSync(session_.Connection(), False);
-       },
-       true},
+      {.name = "the screen has just become composited",
+       .composited_before = false,
+       .change = [](TTestForm&) { CompositionState::Set(true); },
+       .through_events = false},
+      {.name = "the screen has just stopped compositing",
+       .composited_before = true,
+       .change = [](TTestForm&) { CompositionState::Set(false); },
+       .through_events = false},
+      {.name = "a label's caption changed",
+       .composited_before = true,
+       .change = [](TTestForm& f) { f.Label1->SetCaption("Changed"); },
+       .through_events = false},
+      {.name = "a label moved",
+       .composited_before = true,
+       .change = [](TTestForm& f) { f.Label2->SetLeft(f.Label2->Left() + 3); },
+       .through_events = false},
+      {.name = "the window grew",
+       .composited_before = true,
+       .change = [](TTestForm& f) { f.SetBounds(545, 333, 230, 110); },
+       .through_events = false},
+      {.name = "the window was exposed",
+       .composited_before = true,
+       .change =
+           [this](TTestForm& f) {
+             XClearArea(session_.Connection(), f.WindowId(), 0, 0, 0, 0, True);
+             XSync(session_.Connection(), False);
+           },
+       .through_events = true},
   };
   for (const auto& [name, composited_before, change, through_events] : cases) {
     SCOPED_TRACE(name);

@@ -8,7 +8,6 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include <thread>
 
 #include "tests/support/child_process.h"
+#include "tests/support/spawn_process.h"
 #include "tests/support/wayland_desktop.h"
 #include "tests/support/x_session.h"
 
@@ -79,33 +79,22 @@ std::string LastLines(const std::string& text, std::size_t count) {
   return joined;
 }
 
-// The environment sway starts with, made before the fork: between fork and
-// exec only async-signal-safe calls are allowed.
-class SwayEnvironment {
- public:
-  SwayEnvironment(const std::string& runtime_dir, const WaylandDesktop::Environment& marks) {
-    const char* path = std::getenv("PATH");
-    entries_ = {
-        "PATH=" + std::string(path != nullptr ? path : "/usr/bin:/bin"),
-        "HOME=" + runtime_dir,
-        "XDG_RUNTIME_DIR=" + runtime_dir,
-        "WLR_BACKENDS=headless",
-        "WLR_RENDERER=pixman",
-        "WLR_LIBINPUT_NO_DEVICES=1",
-        "WLR_HEADLESS_OUTPUTS=1",
-    };
-    for (const auto& [name, value] : marks)
-      entries_.push_back(name + "=" + value);
-    for (auto& entry : entries_)
-      pointers_.push_back(entry.data());
-    pointers_.push_back(nullptr);
-  }
-  char** Get() { return pointers_.data(); }
-
- private:
-  std::vector<std::string> entries_;
-  std::vector<char*> pointers_;
-};
+// The whole environment sway starts with.
+WaylandDesktop::Environment SwayEnvironment(const std::string& runtime_dir,
+                                            const WaylandDesktop::Environment& marks) {
+  const char* path = std::getenv("PATH");
+  WaylandDesktop::Environment environment = {
+      {"PATH", path != nullptr ? path : "/usr/bin:/bin"},
+      {"HOME", runtime_dir},
+      {"XDG_RUNTIME_DIR", runtime_dir},
+      {"WLR_BACKENDS", "headless"},
+      {"WLR_RENDERER", "pixman"},
+      {"WLR_LIBINPUT_NO_DEVICES", "1"},
+      {"WLR_HEADLESS_OUTPUTS", "1"},
+  };
+  environment.insert(environment.end(), marks.begin(), marks.end());
+  return environment;
+}
 
 class SwayDesktop : public WaylandDesktop {
  public:
@@ -188,35 +177,21 @@ void SwayDesktop::WriteConfig(int width, int height) const {
 }
 
 void SwayDesktop::StartSway() {
-  SwayEnvironment environment(runtime_dir_, marks_);
-  const std::string config = (runtime_dir_ / "config").string();
-  const std::string log = (runtime_dir_ / "sway.log").string();
-  const pid_t test_process = getpid();
-  sway_pid_ = fork();
+  std::optional<SpawnUser> user;
+  if (user_.switch_to)
+    user = SpawnUser{.uid = user_.uid, .gid = user_.gid};
+  sway_pid_ = SpawnProcess({"sway", "--config", (runtime_dir_ / "config").string(), "--verbose"},
+                           {.set = SwayEnvironment(runtime_dir_, marks_),
+                            .only_set = true,
+                            .input = Stream::Null(),
+                            .output = Stream::Null(),
+                            .errors = Stream::File((runtime_dir_ / "sway.log").string(),
+                                                   O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                            .process_group = 0,
+                            .user = user,
+                            .ends_with_test = true});
   if (sway_pid_ < 0)
     Fail("fork failed");
-  if (sway_pid_ == 0) {
-    setpgid(0, 0);
-    const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
-    dup2(null_fd, STDIN_FILENO);
-    dup2(null_fd, STDOUT_FILENO);
-    dup2(log_fd, STDERR_FILENO);
-    if (user_.switch_to &&
-        (setgroups(0, nullptr) != 0 || setgid(user_.gid) != 0 || setuid(user_.uid) != 0))
-      _exit(126);
-    // Set after the change of user, which clears it.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != test_process)
-      _exit(127);
-    char sway[] = "sway";
-    char config_flag[] = "--config";
-    char verbose[] = "--verbose";
-    char* argv[] = {sway, config_flag, const_cast<char*>(config.c_str()), verbose, nullptr};
-    execvpe(sway, argv, environment.Get());
-    _exit(127);
-  }
-  setpgid(sway_pid_, sway_pid_);
 }
 
 std::string SwayDesktop::WaitForWaylandSocket() {

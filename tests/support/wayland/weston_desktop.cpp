@@ -12,7 +12,6 @@
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/spawn_process.h"
 #include "tests/support/wayland_desktop.h"
 #include "tests/support/x_session.h"
 
@@ -161,33 +161,22 @@ void WestonDesktop::Stop() {
 }
 
 void WestonDesktop::StartCompositor(int width, int height) {
-  const pid_t test_process = getpid();
-  weston_pid_ = fork();
+  Environment environment = {{"XDG_RUNTIME_DIR", runtime_dir_}};
+  environment.insert(environment.end(), marks_.begin(), marks_.end());
+  const Stream log = Stream::File(log_path_, O_WRONLY | O_CREAT | O_APPEND, 0600);
+  weston_pid_ =
+      SpawnProcess({"weston", "--backend=headless-backend.so", "--use-pixman",
+                    "--width=" + std::to_string(width), "--height=" + std::to_string(height),
+                    std::string("--socket=") + kSocketName, "--xwayland", "--debug",
+                    "--idle-time=0", "--no-config"},
+                   {.set = environment,
+                    .unset = {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"},
+                    .output = log,
+                    .errors = log,
+                    .process_group = 0,
+                    .ends_with_test = true});
   if (weston_pid_ < 0)
     throw std::runtime_error("weston desktop: fork failed");
-  if (weston_pid_ == 0) {
-    setpgid(0, 0);
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != test_process)
-      _exit(127);
-    setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("WAYLAND_SOCKET");
-    for (const auto& [name, value] : marks_)
-      setenv(name.c_str(), value.c_str(), 1);
-    const int log_fd = open(log_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    dup2(log_fd, STDOUT_FILENO);
-    dup2(log_fd, STDERR_FILENO);
-    const std::string size_args[] = {"--width=" + std::to_string(width),
-                                     "--height=" + std::to_string(height)};
-    const std::string socket = std::string("--socket=") + kSocketName;
-    execlp("weston", "weston", "--backend=headless-backend.so", "--use-pixman",
-           size_args[0].c_str(), size_args[1].c_str(), socket.c_str(), "--xwayland", "--debug",
-           "--idle-time=0", "--no-config", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  setpgid(weston_pid_, weston_pid_);
   const std::string socket_path = runtime_dir_ + "/" + kSocketName;
   if (!WaitUntil([&] { return !CompositorRunning() || access(socket_path.c_str(), F_OK) == 0; },
                  20s, 10ms) ||
