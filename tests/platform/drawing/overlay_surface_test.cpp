@@ -124,7 +124,8 @@ class OverlaySurfaceTest : public testing::Test {
   }
 
   // Runs the program's loop until the delay that ends a pulse has gone by
-  // since now: a withdraw due by then has gone out, and the server has it.
+  // since now: an emptying of the overlay's shape due by then has gone out,
+  // and the server has it.
   bool RunPastPulseEnd() {
     bool passed = false;
     const platform::LoopDeadline marker = platform::EventLoop::Instance().After(
