@@ -5,11 +5,10 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shapeconst.h>
 
-#include <algorithm>
-#include <limits>
 #include <optional>
 
 #include "platform/core/program_name.h"
+#include "platform/drawing/overlay_box.h"
 #include "platform/drawing/x11/xrender_fill.h"
 #include "platform/x11/wm_properties.h"
 #include "platform/x11/x_connection.h"
@@ -47,82 +46,31 @@ void SetShape(Display* display, ::Window window, int kind,
   XFixesDestroyRegion(display, region);
 }
 
-long Right(const XRectangle& r) {
-  return static_cast<long>(r.x) + r.width;
-}
-long Bottom(const XRectangle& r) {
-  return static_cast<long>(r.y) + r.height;
+PixelRect FromX(const XRectangle& r) {
+  return {r.x, r.y, r.width, r.height};
 }
 
-XRectangle Union(const XRectangle& a, const XRectangle& b) {
-  const long left = std::min<long>(a.x, b.x);
-  const long top = std::min<long>(a.y, b.y);
-  return {static_cast<short>(left), static_cast<short>(top),
-          static_cast<unsigned short>(std::max(Right(a), Right(b)) - left),
-          static_cast<unsigned short>(std::max(Bottom(a), Bottom(b)) - top)};
+// Narrowed to XRectangle's 16-bit fields: the strokes were cut to them and
+// overlay_box::Around holds the window's box to them.
+XRectangle ToX(const PixelRect& r) {
+  return {static_cast<short>(r.x), static_cast<short>(r.y), static_cast<unsigned short>(r.width),
+          static_cast<unsigned short>(r.height)};
 }
 
-bool Inside(const XRectangle& inner, const XRectangle& outer) {
-  return inner.x >= outer.x && inner.y >= outer.y && Right(inner) <= Right(outer) &&
-         Bottom(inner) <= Bottom(outer);
+std::vector<XRectangle> ToX(std::span<const PixelRect> rectangles) {
+  std::vector<XRectangle> converted;
+  converted.reserve(rectangles.size());
+  for (const PixelRect& rectangle : rectangles)
+    converted.push_back(ToX(rectangle));
+  return converted;
 }
 
-XRectangle BoxOf(std::span<const XRectangle> rectangles) {
-  XRectangle box = rectangles.front();
-  for (const XRectangle& rectangle : rectangles.subspan(1))
-    box = Union(box, rectangle);
-  return box;
-}
-
-// The window spans the box it first has to show and half as much again on
-// every side, at least 16 pixels above and below and 96 to either side: the
-// growing outlines of a pulse, and those of a neighbouring control on the
-// same row that starts to pulse meanwhile, then fit without moving it or
-// changing its size. A compositing manager may go on presenting a window
-// that moved or changed size with its old pixels, or at its old size, for
-// several frames: a whole step of a pulse.
-constexpr long kSideways = 96;
-constexpr long kUpDown = 16;
-
-XRectangle Around(const XRectangle& box) {
-  const long margin_x = std::max<long>(box.width / 2, kSideways);
-  const long margin_y = std::max<long>(box.height / 2, kUpDown);
-  const auto clamp = [](long value) {
-    return static_cast<short>(std::clamp<long>(value, std::numeric_limits<short>::min(),
-                                               std::numeric_limits<short>::max()));
-  };
-  const auto size = [](long value) {
-    return static_cast<unsigned short>(
-        std::clamp<long>(value, 1, std::numeric_limits<unsigned short>::max()));
-  };
-  return {clamp(box.x - margin_x), clamp(box.y - margin_y), size(box.width + 2 * margin_x),
-          size(box.height + 2 * margin_y)};
-}
-
-// Just above and left of the screen: shown whole there, the window covers
-// nothing of it.
-XRectangle OffScreen(const XRectangle& box) {
-  return {static_cast<short>(-box.width), static_cast<short>(-box.height), box.width, box.height};
-}
-
-long AreaOf(const XRectangle& r) {
-  return static_cast<long>(r.width) * r.height;
-}
-
-// A window far larger than what it would be placed for now would make the
-// compositing manager repaint more than it has to when its shape changes.
-bool TooLarge(const XRectangle& window, const XRectangle& needed) {
-  return AreaOf(window) > 4 * AreaOf(Around(needed));
-}
-
-// The rectangles in the coordinates of a window whose corner lies at `origin`.
-std::vector<XRectangle> Relative(std::span<const XRectangle> rectangles, const XRectangle& origin) {
-  std::vector<XRectangle> moved(rectangles.begin(), rectangles.end());
-  for (XRectangle& rectangle : moved) {
-    rectangle.x = static_cast<short>(rectangle.x - origin.x);
-    rectangle.y = static_cast<short>(rectangle.y - origin.y);
-  }
-  return moved;
+std::vector<PixelRect> FromX(std::span<const XRectangle> rectangles) {
+  std::vector<PixelRect> converted;
+  converted.reserve(rectangles.size());
+  for (const XRectangle& rectangle : rectangles)
+    converted.push_back(FromX(rectangle));
+  return converted;
 }
 
 }  // namespace
@@ -156,7 +104,7 @@ OverlayWindow::OverlayWindow(Checked, Display* display, int screen, const XVisua
     : display_(display),
       colormap_(display,
                 XCreateColormap(display, RootWindow(display, screen), visual.visual, AllocNone)),
-      box_(OffScreen(Around({0, 0, 64, 30}))),
+      box_(ToX(overlay_box::OffScreen(overlay_box::Around({0, 0, 64, 30})))),
       window_(display, CreateArgbWindow(display, screen, visual, colormap_.Get(), box_)),
       format_(XRenderFindVisualFormat(display, visual.visual)),
       picture_(display, XRenderCreatePicture(display, window_.Get(), format_, 0, nullptr)) {
@@ -193,11 +141,11 @@ void OverlayWindow::Show() {
   TakeInWholeWindow();
   XMapRaised(display_, window_.Get());
   shown_ = true;
-  Withdraw();
+  EmptyShape();
 }
 
 void OverlayWindow::Park() {
-  const XRectangle parked = OffScreen(box_);
+  const XRectangle parked = ToX(overlay_box::OffScreen(FromX(box_)));
   if (parked.x == box_.x && parked.y == box_.y)
     return;
   box_ = parked;
@@ -206,7 +154,7 @@ void OverlayWindow::Park() {
 
 void OverlayWindow::Hide() {
   Erase();
-  Withdraw();
+  EmptyShape();
   if (!shown_)
     return;
   XUnmapWindow(display_, window_.Get());
@@ -222,22 +170,28 @@ void OverlayWindow::Replace(std::uint32_t argb, std::span<const PixelRect> block
 }
 
 void OverlayWindow::Draw(std::uint32_t argb, std::span<const PixelRect> blocks, bool replacing) {
-  std::vector<XRectangle> rectangles = ToXRectangles(blocks);
+  std::vector<PixelRect> rectangles = FromX(ToXRectangles(blocks));
   if (rectangles.empty()) {
     if (replacing)
       Erase();
     return;
   }
   const bool was_empty = drawn_.empty();
-  const XRectangle needed = BoxOf(rectangles);
+  const PixelRect needed = overlay_box::BoxOf(rectangles);
   std::vector<XRectangle> changed = replacing ? DrawnRectangles() : std::vector<XRectangle>{};
   if (replacing)
     drawn_.clear();
   drawn_.push_back({PremultipliedColor(argb), std::move(rectangles)});
-  if (!back_ || !Inside(needed, box_) || ((replacing || was_empty) && TooLarge(box_, needed))) {
-    Cover(NewBox(needed));
+  const std::vector<PixelRect> drawn = AllDrawn();
+  const std::optional<PixelRect> box =
+      overlay_box::BoxToTake({.window = back_ ? std::optional(FromX(box_)) : std::nullopt,
+                              .drawn = drawn,
+                              .needed = needed,
+                              .afresh = replacing || was_empty});
+  if (box) {
+    Cover(ToX(*box));
   } else {
-    const std::vector<XRectangle> added = Relative(drawn_.back().rectangles, box_);
+    const std::vector<XRectangle> added = InWindow(drawn_.back().rectangles);
     changed.insert(changed.end(), added.begin(), added.end());
     TakeInWholeWindow();
     PaintBack(changed);
@@ -247,31 +201,19 @@ void OverlayWindow::Draw(std::uint32_t argb, std::span<const PixelRect> blocks, 
     XRaiseWindow(display_, window_.Get());
 }
 
-// Where the window goes: around all it is to show, at the size it has when
-// that is enough. A resize gives the window a new pixmap that the server
-// fills from what lies below it, and a compositing manager may show that for
-// a frame, even as an opaque box; a move keeps the pixels.
-XRectangle OverlayWindow::NewBox(const XRectangle& needed) const {
-  XRectangle drawn = BoxOf(drawn_.front().rectangles);
+std::vector<PixelRect> OverlayWindow::AllDrawn() const {
+  std::vector<PixelRect> all;
   for (const Stroke& stroke : drawn_)
-    drawn = Union(drawn, BoxOf(stroke.rectangles));
-  const XRectangle around = Around(drawn);
-  if (!back_ || around.width > box_.width || around.height > box_.height ||
-      TooLarge(box_, needed)) {
-    return around;
-  }
-  const auto centred = [](short start, unsigned short length, unsigned short within) {
-    return static_cast<short>(start - (within - length) / 2);
-  };
-  return {centred(around.x, around.width, box_.width),
-          centred(around.y, around.height, box_.height), box_.width, box_.height};
+    all.insert(all.end(), stroke.rectangles.begin(), stroke.rectangles.end());
+  return all;
 }
 
 std::vector<XRectangle> OverlayWindow::DrawnRectangles() const {
-  std::vector<XRectangle> all;
-  for (const Stroke& stroke : drawn_)
-    all.insert(all.end(), stroke.rectangles.begin(), stroke.rectangles.end());
-  return Relative(all, box_);
+  return InWindow(AllDrawn());
+}
+
+std::vector<XRectangle> OverlayWindow::InWindow(std::span<const PixelRect> rectangles) const {
+  return ToX(overlay_box::Relative(rectangles, FromX(box_)));
 }
 
 // The window takes its new place with nothing showing: its pixels are made
@@ -326,7 +268,7 @@ void OverlayWindow::PaintBack(const std::vector<XRectangle>& area) {
   XRenderFillRectangle(display_, PictOpSrc, back_picture_.Get(), &kTransparent, 0, 0, box_.width,
                        box_.height);
   for (const Stroke& stroke : drawn_) {
-    const std::vector<XRectangle> local = Relative(stroke.rectangles, box_);
+    const std::vector<XRectangle> local = InWindow(stroke.rectangles);
     XRenderFillRectangles(display_, PictOpOver, back_picture_.Get(), &stroke.color, local.data(),
                           static_cast<int>(local.size()));
   }
@@ -357,7 +299,7 @@ void OverlayWindow::Erase() {
   Present(gone);
 }
 
-void OverlayWindow::Withdraw() {
+void OverlayWindow::EmptyShape() {
   if (!drawn_.empty() || !whole_window_shown_)
     return;
   SetShape(display_, window_.Get(), ShapeBounding, std::vector<XRectangle>{});

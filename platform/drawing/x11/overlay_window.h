@@ -52,8 +52,9 @@ class OverlayWindow {
   // Makes every pixel drawn so far transparent; the window stays where it
   // is, mapped or not, its shape as it was.
   void Erase();
-  // With nothing drawn, the shape empty again: the pulse has ended.
-  void Withdraw();
+  // With nothing drawn, the shape empty again: the pulse has ended. The
+  // window stays mapped, showing nothing of the screen; Hide unmaps it.
+  void EmptyShape();
   void Show();
   void Hide();
   bool Drawn() const { return !drawn_.empty(); }
@@ -61,18 +62,21 @@ class OverlayWindow {
   ::Window Handle() const { return window_.Get(); }
 
  private:
-  // One blend as drawn, in screen coordinates.
+  // One blend as drawn, in screen coordinates cut to the 16-bit range.
   struct Stroke {
     XRenderColor color;
-    std::vector<XRectangle> rectangles;
+    std::vector<PixelRect> rectangles;
   };
 
   void Describe();
   void PassInputThrough();
   void Draw(std::uint32_t argb, std::span<const PixelRect> blocks, bool replacing);
-  XRectangle NewBox(const XRectangle& needed) const;
+  // Every stroke's rectangles, in screen coordinates.
+  std::vector<PixelRect> AllDrawn() const;
   // Every stroke's rectangles, in the window's coordinates.
   std::vector<XRectangle> DrawnRectangles() const;
+  // The rectangles (screen coordinates) in the window's coordinates.
+  std::vector<XRectangle> InWindow(std::span<const PixelRect> rectangles) const;
   // Moves and sizes the window to `box`; what it holds is drawn again.
   void Cover(const XRectangle& box);
   // Moves the window just off the screen, keeping its size.

@@ -72,7 +72,7 @@ bool ScreenOverlay::Blend(std::uint32_t argb, std::span<const PixelRect> blocks)
   window_->Show();
   const bool replacing = erase_call_.Pending();
   StopErase();
-  StopWithdraw();
+  StopEmptyingShape();
   // A colour with no alpha leaves every pixel as it was.
   if (!Visible(argb)) {
     if (replacing)
@@ -108,14 +108,14 @@ void ScreenOverlay::EraseNow() {
 // period; only once none has, the pulse has ended.
 void ScreenOverlay::Erase() {
   window_->Erase();
-  withdraw_ = EventLoop::Instance().After(kPulseEnded, [this] {
-    window_->Withdraw();
+  empty_shape_ = EventLoop::Instance().After(kPulseEnded, [this] {
+    window_->EmptyShape();
     XFlush(display_);
   });
 }
 
-void ScreenOverlay::StopWithdraw() {
-  withdraw_.Cancel();
+void ScreenOverlay::StopEmptyingShape() {
+  empty_shape_.Cancel();
 }
 
 // The overlay stays mapped for as long as a compositing manager runs, with
@@ -129,7 +129,7 @@ void ScreenOverlay::CompositorChanged(bool running) {
       window_->Show();
   } else if (window_) {
     StopErase();
-    StopWithdraw();
+    StopEmptyingShape();
     window_->Hide();
   }
   XFlush(display_);

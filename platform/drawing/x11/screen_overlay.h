@@ -59,7 +59,7 @@ class ScreenOverlay {
   void Erase();
   void CompositorChanged(bool running);
   void StopErase();
-  void StopWithdraw();
+  void StopEmptyingShape();
 
   Display* display_;
   int screen_;
@@ -67,9 +67,10 @@ class ScreenOverlay {
   bool window_unavailable_ = false;
   // Pending while the erase that follows a repaint is due.
   DeferredCall erase_call_;
-  // Pending from an erase until the shape goes empty, unless a draw comes
-  // first. A deadline of the loop's: a tick opens no descriptor.
-  LoopDeadline withdraw_;
+  // Pending from an erase until the window's shape goes empty (it stays
+  // mapped), unless a draw comes first. A deadline of the loop's: a tick
+  // opens no descriptor.
+  LoopDeadline empty_shape_;
   DeferredCall watch_call_;
   Subscription repaint_listener_;
   std::optional<CompositorWatch> watch_;

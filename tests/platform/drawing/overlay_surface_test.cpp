@@ -24,7 +24,6 @@
 #include "platform/core/loop_deadline.h"
 #include "platform/core/repaint_notice.h"
 #include "platform/drawing/device_context.h"
-#include "platform/drawing/x11/compositor_watch.h"
 #include "platform/drawing/x11/screen_overlay.h"
 #include "platform/x11/x_connection.h"
 #include "tests/platform/core/descriptor_limit.h"
@@ -124,7 +123,8 @@ class OverlaySurfaceTest : public testing::Test {
   }
 
   // Runs the program's loop until the delay that ends a pulse has gone by
-  // since now: a withdraw due by then has gone out, and the server has it.
+  // since now: an emptying of the overlay's shape due by then has gone out,
+  // and the server has it.
   bool RunPastPulseEnd() {
     bool passed = false;
     const platform::LoopDeadline marker = platform::EventLoop::Instance().After(
@@ -571,39 +571,6 @@ TEST_F(CompositorWatchStartTest, AnswersAtOnceWhenAsked) {
   const auto overlay = platform::ScreenOverlay::Shared();
   EXPECT_TRUE(overlay->Composited());
   EXPECT_TRUE(platform::CompositionState::Composited());
-}
-
-}  // namespace
-
-namespace {
-
-// On Xwayland the Wayland compositor shows every X window itself, and the
-// root window never reaches the screen: the outlines go onto the overlay
-// even though no X compositing manager owns the selection.
-TEST(XwaylandOverlay, TakesTheOverlayPathWithNoCompositorSelection) {
-  for (const char* program : {"weston", "Xwayland"}) {
-    if (!testsupport::Installed(program))
-      GTEST_SKIP() << program << " is not installed";
-  }
-  testsupport::XSession session({.window_manager = false, .xwayland = true});
-  session.ExportDisplay();
-  Display* test = session.Connection();
-  ASSERT_EQ(XGetSelectionOwner(test, XInternAtom(test, "_NET_WM_CM_S0", False)), 0u);
-  EXPECT_TRUE(platform::ServerIsXwayland(test, DefaultScreen(test)));
-
-  drawingtest::ProgramDrawing program;
-  program.Draw(0xBF000000, 100, 100, 40, 20);
-  XSync(platform::XDisplay(), False);
-  const auto overlay = testsupport::FindTopLevelByClass(test, "hoverpulse-overlay", "Hoverpulse");
-  ASSERT_TRUE(overlay.has_value());
-  const auto shown = testsupport::ShownRegion(test, *overlay);
-  EXPECT_FALSE(shown.empty());
-}
-
-TEST(XwaylandOverlay, AnXvfbServerIsNotXwayland) {
-  testsupport::XSession session({.window_manager = false});
-  Display* test = session.Connection();
-  EXPECT_FALSE(platform::ServerIsXwayland(test, DefaultScreen(test)));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The overlay on a Wayland desktop's Xwayland, where the compositor shows
-// each X window from its own buffers: an overlay that has to grow for a
-// larger outline shows all of it.
+// each X window from its own buffers: the outlines go onto it, and one that
+// has to grow for a larger outline shows all of it.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include <string>
 
 #include "platform/core/repaint_notice.h"
+#include "platform/drawing/x11/compositor_watch.h"
+#include "platform/x11/x_connection.h"
 #include "tests/platform/drawing/program_drawing.h"
 #include "tests/support/x_session.h"
 
@@ -20,6 +22,35 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
+
+// On Xwayland the Wayland compositor shows every X window itself, and the
+// root window never reaches the screen: the outlines go onto the overlay
+// even though no X compositing manager owns the selection.
+TEST(XwaylandOverlay, TakesTheOverlayPathWithNoCompositorSelection) {
+  for (const char* program : {"weston", "Xwayland"}) {
+    if (!testsupport::Installed(program))
+      GTEST_SKIP() << program << " is not installed";
+  }
+  testsupport::XSession session({.window_manager = false, .xwayland = true});
+  session.ExportDisplay();
+  Display* test = session.Connection();
+  ASSERT_EQ(XGetSelectionOwner(test, XInternAtom(test, "_NET_WM_CM_S0", False)), 0u);
+  EXPECT_TRUE(platform::ServerIsXwayland(test, DefaultScreen(test)));
+
+  drawingtest::ProgramDrawing program;
+  program.Draw(0xBF000000, 100, 100, 40, 20);
+  XSync(platform::XDisplay(), False);
+  const auto overlay = testsupport::FindTopLevelByClass(test, "hoverpulse-overlay", "Hoverpulse");
+  ASSERT_TRUE(overlay.has_value());
+  const auto shown = testsupport::ShownRegion(test, *overlay);
+  EXPECT_FALSE(shown.empty());
+}
+
+TEST(XwaylandOverlay, AnXvfbServerIsNotXwayland) {
+  testsupport::XSession session({.window_manager = false});
+  Display* test = session.Connection();
+  EXPECT_FALSE(platform::ServerIsXwayland(test, DefaultScreen(test)));
+}
 
 class XwaylandOverlayGrowthTest : public testing::Test {
  protected:
