@@ -124,7 +124,7 @@ TEST_P(ScreenDepthTest, ShowsTheWindowOrSaysWhyNot) {
   }
   EXPECT_NE(error.find(c.said), std::string::npos) << error;
   EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
-  EXPECT_EQ(error.rfind("hoverpulse: ", 0), 0u) << error;
+  EXPECT_TRUE(error.starts_with("hoverpulse: ")) << error;
   int mapped = 0;
   XSync(display, False);
   while (XPending(display) > 0) {

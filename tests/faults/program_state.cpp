@@ -23,7 +23,7 @@ std::uint64_t StatusField(const std::string& status, const std::string& name) {
   std::istringstream lines(status);
   std::string line;
   while (std::getline(lines, line)) {
-    if (line.rfind(name + ":", 0) == 0)
+    if (line.starts_with(name + ":"))
       return std::stoull(line.substr(name.size() + 1));
   }
   return 0;

@@ -83,7 +83,7 @@ TEST_F(HoverTest, TimerTicksSeeNoNoticesWhileTheyProcessMessages) {
   form_->Timer1->SetEnabled(false);
   EXPECT_TRUE(std::all_of(seen_inside.begin(), seen_inside.end(), [](auto n) { return n == 0; }));
   const auto enters = std::count_if(form_->events.begin(), form_->events.end(),
-                                    [](const std::string& e) { return e.rfind("enter", 0) == 0; });
+                                    [](const std::string& e) { return e.starts_with("enter"); });
   EXPECT_GE(enters, 2) << "the notices came at the idle steps between ticks";
 }
 

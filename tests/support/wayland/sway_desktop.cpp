@@ -203,7 +203,7 @@ std::string SwayDesktop::WaitForWaylandSocket() {
         std::error_code ignored;
         for (const auto& entry : fs::directory_iterator(runtime_dir_, ignored)) {
           const std::string name = entry.path().filename().string();
-          if (name.rfind("wayland-", 0) == 0 && entry.is_socket(ignored))
+          if (name.starts_with("wayland-") && entry.is_socket(ignored))
             socket = entry.path().string();
         }
         return !socket.empty();
@@ -289,7 +289,7 @@ std::string SwayDesktop::IpcSocket() const {
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(runtime_dir_, ignored)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind("sway-ipc.", 0) == 0 && entry.is_socket(ignored))
+    if (name.starts_with("sway-ipc.") && entry.is_socket(ignored))
       return entry.path().string();
   }
   Fail("sway made no IPC socket");
