@@ -11,9 +11,6 @@
 #include <string>
 #include <utility>
 
-#include "app/free_and_nil.h"
-#include "app/graphics_library.h"
-#include "app/screen_drawing.h"
 #include "platform/drawing/drawing_surface.h"
 #include "platform/drawing/gdiplus_api.h"
 #include "platform/drawing/gdiplus_objects.h"
@@ -194,8 +191,7 @@ TEST_F(StartedLibrary, WrapperStorageComesFromTheLibrary) {
   ASSERT_NE(graphics, nullptr);
   EXPECT_EQ(GdipAllocatedBlocks(), before + 2);
   delete pen;
-  app_drawing::FreeAndNil(graphics);
-  EXPECT_EQ(graphics, nullptr);
+  delete graphics;
   EXPECT_EQ(GdipAllocatedBlocks(), before);
 
   void* block = GdipAlloc(0);
@@ -292,60 +288,27 @@ INSTANTIATE_TEST_SUITE_P(Surfaces, FailingDrawTest, testing::ValuesIn(kFailingDr
 TEST(GdiplusStorageTest, NoWrapperCanBeMadeWhileTheLibraryIsStopped) {
   EXPECT_THROW(delete new TGPPen(0xFF000000), std::bad_alloc);
   EXPECT_EQ(new (std::nothrow) TGPPen(0xFF000000), nullptr);
-  EXPECT_EQ(app_drawing::CreatePulsePen(), nullptr);
+  EXPECT_EQ(new (std::nothrow) TGPGraphics(nullptr), nullptr);
   EXPECT_EQ(GdipAllocatedBlocks(), 0u);
 }
 
 TEST(GdiplusStorageTest, DestroyingAWrapperAfterShutdownIsReported) {
-  app_drawing::StartGraphics();
-  TGPPen* pen = app_drawing::CreatePulsePen();
+  const GdiplusStartupInput input;
+  ULONG_PTR token = 0;
+  ASSERT_EQ(GdiplusStartup(&token, &input, nullptr), Ok);
+  TGPPen* pen = new (std::nothrow) TGPPen(0xFF000000, 1.0f);
   ASSERT_NE(pen, nullptr);
-  app_drawing::StopGraphics();
+  GdiplusShutdown(token);
 #ifdef NDEBUG
   // A release build carries on, and the storage still goes back.
-  app_drawing::FreeAndNil(pen);
+  delete pen;
   EXPECT_EQ(GdipAllocatedBlocks(), 0u);
 #else
   EXPECT_DEATH(delete pen, "graphics object was destroyed after GdiplusShutdown");
-  app_drawing::StartGraphics();
-  app_drawing::FreeAndNil(pen);
-  app_drawing::StopGraphics();
+  ASSERT_EQ(GdiplusStartup(&token, &input, nullptr), Ok);
+  delete pen;
+  GdiplusShutdown(token);
 #endif
-}
-
-TEST(OverlayTest, PulsePenIsOpaqueBlackOnePixelWide) {
-  app_drawing::StartGraphics();
-  TGPPen* pen = app_drawing::CreatePulsePen();
-  ASSERT_NE(pen, nullptr);
-  ARGB color = 0;
-  EXPECT_EQ(pen->GetColor(&color), Ok);
-  EXPECT_EQ(color, 0xFF000000u);
-  EXPECT_EQ(pen->GetWidth(), 1.0f);
-  app_drawing::SetPulseColor(pen, 0x15000000);
-  EXPECT_EQ(pen->GetColor(&color), Ok);
-  EXPECT_EQ(color, 0x15000000u);
-  app_drawing::SetPulseColor(nullptr, 0x15000000);
-  app_drawing::FreeAndNil(pen);
-  app_drawing::StopGraphics();
-  EXPECT_FALSE(GdiplusRunning());
-}
-
-TEST(OverlayTest, FreeAndNilClearsTheReferenceBeforeDestroying) {
-  struct Probe {
-    Probe** reference;
-    bool* cleared_first;
-    ~Probe() { *cleared_first = *reference == nullptr; }
-  };
-  bool cleared_first = false;
-  Probe* probe = nullptr;
-  probe = new Probe{&probe, &cleared_first};
-  app_drawing::FreeAndNil(probe);
-  EXPECT_EQ(probe, nullptr);
-  EXPECT_TRUE(cleared_first);
-
-  Probe* none = nullptr;
-  app_drawing::FreeAndNil(none);
-  EXPECT_EQ(none, nullptr);
 }
 
 }  // namespace

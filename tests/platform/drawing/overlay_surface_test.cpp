@@ -27,8 +27,8 @@
 #include "platform/drawing/x11/screen_overlay.h"
 #include "platform/x11/x_connection.h"
 #include "tests/platform/core/descriptor_limit.h"
+#include "tests/platform/drawing/outline_drawing.h"
 #include "tests/platform/drawing/pixel_checks.h"
-#include "tests/platform/drawing/program_drawing.h"
 #include "tests/support/window_pixmap.h"
 #include "tests/support/x_session.h"
 
@@ -66,8 +66,8 @@ class OverlaySurfaceTest : public testing::Test {
     session_.ExportDisplay();
     background_ = CreateBackground();
     ASSERT_TRUE(Settles([&] { return ScreenAt(300, 200) == kBackground; }));
-    program_.emplace();
-    ASSERT_TRUE(program_->Ready());
+    drawing_.emplace();
+    ASSERT_TRUE(drawing_->Ready());
     // As the program's window does before any pulse: it paints, and the
     // overlay is up, empty, before the first outline.
     platform::RepaintNotice::Raise();
@@ -91,7 +91,7 @@ class OverlaySurfaceTest : public testing::Test {
   }
 
   void Draw(std::uint32_t argb, float x, float y, float width, float height) {
-    program_->Draw(argb, x, y, width, height);
+    drawing_->Draw(argb, x, y, width, height);
   }
 
   std::uint32_t ScreenAt(int x, int y) const { return session_.Capture(x, y, 1, 1).At(x, y); }
@@ -150,7 +150,7 @@ class OverlaySurfaceTest : public testing::Test {
 
   testsupport::XSession session_{{.dpi = 96, .window_manager = false, .compositor = true}};
   ::Window background_ = 0;
-  std::optional<drawingtest::ProgramDrawing> program_;
+  std::optional<drawingtest::OutlineDrawing> drawing_;
 };
 
 // The same example as on the root window: every pixel of the outline blended

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "platform/core/repaint_notice.h"
+#include "tests/platform/drawing/outline_drawing.h"
 #include "tests/platform/drawing/pixel_checks.h"
-#include "tests/platform/drawing/program_drawing.h"
 #include "tests/support/x_session.h"
 
 namespace {
@@ -51,8 +51,8 @@ class WideScreenTest : public testing::TestWithParam<Path> {
     XMapRaised(Test(), desktop_);
     XSync(Test(), False);
     ASSERT_TRUE(Settles([&] { return ScreenAt(2 * kMonitorWidth - 1, 1023) == kBackground; }));
-    program_.emplace();
-    ASSERT_TRUE(program_->Ready());
+    drawing_.emplace();
+    ASSERT_TRUE(drawing_->Ready());
     platform::RepaintNotice::Raise();
   }
 
@@ -66,7 +66,7 @@ class WideScreenTest : public testing::TestWithParam<Path> {
                                   .window_manager = false,
                                   .compositor = GetParam().compositor}};
   ::Window desktop_ = 0;
-  std::optional<drawingtest::ProgramDrawing> program_;
+  std::optional<drawingtest::OutlineDrawing> drawing_;
 };
 
 TEST_P(WideScreenTest, OutlinesShowWholeOnEitherMonitorAndAcrossTheSeam) {
@@ -86,7 +86,7 @@ TEST_P(WideScreenTest, OutlinesShowWholeOnEitherMonitorAndAcrossTheSeam) {
   for (const Place& place : places) {
     SCOPED_TRACE(place.where);
     platform::RepaintNotice::Raise();
-    program_->Draw(kColor, static_cast<float>(place.x), static_cast<float>(place.y), 40, 20);
+    drawing_->Draw(kColor, static_cast<float>(place.x), static_cast<float>(place.y), 40, 20);
     ASSERT_TRUE(Settles([&] { return pixels::WithinOne(ScreenAt(place.x, place.y), outline); }))
         << "nothing drawn there";
     const int right = place.x + 40;

@@ -14,7 +14,7 @@
 #include "platform/core/repaint_notice.h"
 #include "platform/drawing/x11/compositor_watch.h"
 #include "platform/x11/x_connection.h"
-#include "tests/platform/drawing/program_drawing.h"
+#include "tests/platform/drawing/outline_drawing.h"
 #include "tests/support/x_session.h"
 
 namespace {
@@ -37,8 +37,8 @@ TEST(XwaylandOverlay, TakesTheOverlayPathWithNoCompositorSelection) {
   ASSERT_EQ(XGetSelectionOwner(test, XInternAtom(test, "_NET_WM_CM_S0", False)), 0u);
   EXPECT_TRUE(platform::ServerIsXwayland(test, DefaultScreen(test)));
 
-  drawingtest::ProgramDrawing program;
-  program.Draw(0xBF000000, 100, 100, 40, 20);
+  drawingtest::OutlineDrawing drawing;
+  drawing.Draw(0xBF000000, 100, 100, 40, 20);
   XSync(platform::XDisplay(), False);
   const auto overlay = testsupport::FindTopLevelByClass(test, "hoverpulse-overlay", "Hoverpulse");
   ASSERT_TRUE(overlay.has_value());
@@ -59,13 +59,13 @@ class XwaylandOverlayGrowthTest : public testing::Test {
       GTEST_SKIP() << *missing << " is not installed";
     session_.emplace(testsupport::XSessionOptions{.wayland = testsupport::Wayland::kWeston});
     session_->ExportDisplay();
-    program_.emplace();
-    ASSERT_TRUE(program_->Ready());
+    drawing_.emplace();
+    ASSERT_TRUE(drawing_->Ready());
     platform::RepaintNotice::Raise();
   }
 
   void Draw(float x, float y, float width, float height) {
-    program_->Draw(kOpaqueBlack, x, y, width, height);
+    drawing_->Draw(kOpaqueBlack, x, y, width, height);
   }
 
   static bool Settles(const std::function<bool()>& condition) {
@@ -75,7 +75,7 @@ class XwaylandOverlayGrowthTest : public testing::Test {
   bool Black(int x, int y) { return session_->Capture(x, y, 1, 1).At(x, y) == 0x000000; }
 
   std::optional<testsupport::XSession> session_;
-  std::optional<drawingtest::ProgramDrawing> program_;
+  std::optional<drawingtest::OutlineDrawing> drawing_;
 };
 
 TEST_F(XwaylandOverlayGrowthTest, AnOutlineLargerThanTheOverlayShowsWhole) {
