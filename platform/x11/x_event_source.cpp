@@ -77,6 +77,11 @@ void RemoveWindowHandler(::Window window) {
     source->RemoveWindowHandler(window);
 }
 
+Subscription HandleWindowEvents(::Window window, XEventSource::Handler handler) {
+  SetWindowHandler(window, std::move(handler));
+  return Subscription([window] { RemoveWindowHandler(window); });
+}
+
 XEventSource::Filter SetEventFilter(XEventSource::Filter filter) {
   XEventSource* source = XEventSource::Current();
   return source != nullptr ? source->SetFilter(std::move(filter)) : nullptr;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/core/event_source.h"
+#include "platform/core/subscription.h"
 
 namespace platform {
 
@@ -47,5 +48,7 @@ class XEventSource : public EventSource {
 void SetWindowHandler(::Window window, XEventSource::Handler handler);
 void RemoveWindowHandler(::Window window);
 XEventSource::Filter SetEventFilter(XEventSource::Filter filter);
+// SetWindowHandler for as long as the subscription lasts.
+[[nodiscard]] Subscription HandleWindowEvents(::Window window, XEventSource::Handler handler);
 
 }  // namespace platform

@@ -53,16 +53,10 @@ CompositorWatch::CompositorWatch(Display* display, int screen, Changed changed)
     return;
   const Atom selection = XAtom(("_NET_WM_CM_S" + std::to_string(screen)).c_str());
   window_ = UniqueWindow(display_, CreateHiddenWindow(display_, screen));
-  platform::SetWindowHandler(window_.Get(), [this](XEvent& event) { HandleEvent(event); });
-  watching_ = true;
+  events_ = HandleWindowEvents(window_.Get(), [this](XEvent& event) { HandleEvent(event); });
   // Watching before asking leaves no gap for a change to slip through.
   XFixesSelectSelectionInput(display_, window_.Get(), selection, kOwnerEvents);
   running_ = XGetSelectionOwner(display_, selection) != None;
-}
-
-CompositorWatch::~CompositorWatch() {
-  if (watching_)
-    platform::RemoveWindowHandler(window_.Get());
 }
 
 void CompositorWatch::HandleEvent(const XEvent& event) {

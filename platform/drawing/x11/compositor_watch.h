@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "platform/core/subscription.h"
 #include "platform/x11/unique_x_resource.h"
 
 namespace platform {
@@ -25,7 +26,6 @@ class CompositorWatch {
   using Changed = std::function<void(bool running)>;
 
   CompositorWatch(Display* display, int screen, Changed changed);
-  ~CompositorWatch();
   CompositorWatch(const CompositorWatch&) = delete;
   CompositorWatch& operator=(const CompositorWatch&) = delete;
 
@@ -37,8 +37,8 @@ class CompositorWatch {
   Display* display_;
   Changed changed_;
   int event_base_ = 0;
-  bool watching_ = false;
   UniqueWindow window_;
+  Subscription events_;
   bool running_ = false;
 };
 

@@ -9,6 +9,7 @@
 
 #include "platform/core/event_loop.h"
 #include "platform/core/program_name.h"
+#include "platform/core/subscription.h"
 #include "platform/ui/error_box.h"
 #include "platform/ui/error_box_layout.h"
 #include "platform/ui/x11/back_buffer.h"
@@ -118,6 +119,7 @@ class ErrorBox {
   std::vector<ColorRun> icon_;
   TRect bounds_;
   UniqueWindow window_;
+  Subscription events_;
   BackBuffer buffer_;
   PushButtonWindow button_;
   bool focused_once_ = false;
@@ -139,12 +141,12 @@ ErrorBox::ErrorBox(FontCache& fonts, const TFont& font, const std::string& capti
       button_(
           display_, window_.Get(), layout_.button, kErrorBoxButtonLabel, [this] { Paint(); },
           [this] { dismissed_ = true; }) {
-  platform::SetWindowHandler(window_.Get(), [this](XEvent& event) { HandleEvent(event); });
+  events_ = HandleWindowEvents(window_.Get(), [this](XEvent& event) { HandleEvent(event); });
   Describe(caption, message, owner);
 }
 
 ErrorBox::~ErrorBox() {
-  platform::RemoveWindowHandler(window_.Get());
+  events_.Cancel();
   if (destroyed_) {
     button_.Forget();
     window_.Release();

@@ -31,11 +31,7 @@ PushButtonWindow::PushButtonWindow(Display* display, ::Window parent, const TRec
       window_(display, CreateInputWindow(display, parent, area)) {
   XStoreName(display, Id(), label_.c_str());
   XMapWindow(display, Id());
-  platform::SetWindowHandler(Id(), [this](XEvent& event) { HandleEvent(event); });
-}
-
-PushButtonWindow::~PushButtonWindow() {
-  platform::RemoveWindowHandler(Id());
+  events_ = HandleWindowEvents(Id(), [this](XEvent& event) { HandleEvent(event); });
 }
 
 void PushButtonWindow::Paint(TCanvas& canvas, const TFont& font, TPoint label_corner) const {

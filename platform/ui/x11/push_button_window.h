@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/core/geometry.h"
+#include "platform/core/subscription.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/font.h"
 #include "platform/x11/unique_x_resource.h"
@@ -22,7 +23,6 @@ class PushButtonWindow {
   // again; `clicked` follows a left press released over the button.
   PushButtonWindow(Display* display, ::Window parent, const TRect& area, std::string label,
                    std::function<void()> changed, std::function<void()> clicked);
-  ~PushButtonWindow();
   PushButtonWindow(const PushButtonWindow&) = delete;
   PushButtonWindow& operator=(const PushButtonWindow&) = delete;
 
@@ -43,6 +43,7 @@ class PushButtonWindow {
   std::function<void()> changed_;
   std::function<void()> clicked_;
   UniqueWindow window_;
+  Subscription events_;
   bool down_ = false;
   bool pointer_inside_ = false;
 };

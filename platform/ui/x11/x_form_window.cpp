@@ -53,15 +53,11 @@ XFormWindow::XFormWindow(FormWindowClient& client, const TRect& outer)
       back_buffer_(display_, window_.Get(), fonts_),
       placement_(*this, outer) {
   SetClientIdentity(display_, Handle());
-  platform::SetWindowHandler(Handle(), [this](XEvent& event) { HandleEvent(event); });
+  events_ = HandleWindowEvents(Handle(), [this](XEvent& event) { HandleEvent(event); });
   // Asked now, the window manager answers while the fonts are being set up,
   // and the first Show finds the frame known instead of waiting for it.
   RequestFrameExtents(display_, Handle());
   XFlush(display_);
-}
-
-XFormWindow::~XFormWindow() {
-  platform::RemoveWindowHandler(Handle());
 }
 
 void XFormWindow::SetIconFromResources() {

@@ -12,6 +12,7 @@
 
 #include "platform/core/deferred_call.h"
 #include "platform/core/geometry.h"
+#include "platform/core/subscription.h"
 #include "platform/ui/form_window.h"
 #include "platform/ui/frame_placement.h"
 #include "platform/ui/held_buttons.h"
@@ -25,7 +26,6 @@ namespace platform {
 class XFormWindow : public FormWindow, private PlacementHost {
  public:
   XFormWindow(FormWindowClient& client, const TRect& outer);
-  ~XFormWindow() override;
 
   void Show() override;
   void Hide() override;
@@ -83,6 +83,7 @@ class XFormWindow : public FormWindow, private PlacementHost {
   FramePlacement placement_;
   HeldButtons held_buttons_;
   TrackedPointer pointer_;
+  Subscription events_;
   DeferredCall refresh_call_;
   DeferredCall icon_call_;
   bool mapped_ = false;
