@@ -90,7 +90,7 @@ const CloseMoment kMoments[] = {
        ASSERT_TRUE(Sees(label1, Seen::kStep5));
      }},
     // The pulse has ended; where an overlay draws it, the overlay waits to
-    // withdraw in case another follows.
+    // empty its shape in case another follows.
     {"AsThePulseEnds",
      [](e2e::AppSession& app, e2e::PulseObserver& label1, e2e::PulseObserver&) {
        app.HoverLabel(e2e::kLabel1);
