@@ -1,32 +1,15 @@
 #include "platform/core/deferred_call.h"
 
-#include <utility>
-
 #include "platform/core/event_loop.h"
 
 namespace platform {
 
-DeferredCall::DeferredCall(DeferredCall&& other) noexcept
-    : loop_(std::exchange(other.loop_, nullptr)), id_(std::exchange(other.id_, 0)) {}
-
-DeferredCall& DeferredCall::operator=(DeferredCall&& other) noexcept {
-  if (this != &other) {
-    Cancel();
-    loop_ = std::exchange(other.loop_, nullptr);
-    id_ = std::exchange(other.id_, 0);
-  }
-  return *this;
-}
-
-void DeferredCall::Cancel() {
-  if (loop_ != nullptr)
-    loop_->CancelDeferred(id_);
-  loop_ = nullptr;
-  id_ = 0;
+void DeferredCall::End(EventLoop& loop, std::uint64_t id) {
+  loop.CancelDeferred(id);
 }
 
 bool DeferredCall::Pending() const {
-  return loop_ != nullptr && loop_->DeferredWaiting(id_);
+  return HeldLoop() != nullptr && HeldLoop()->DeferredWaiting(HeldId());
 }
 
 }  // namespace platform

@@ -2,32 +2,25 @@
 
 #include <cstdint>
 
-namespace platform {
+#include "platform/core/loop_handle.h"
 
-class EventLoop;
+namespace platform {
 
 // A call the loop runs once the running handler has returned
 // (EventLoop::Defer). Destroying or reassigning the handle cancels it, also
-// from inside another call; an empty handle holds nothing.
-class DeferredCall {
+// from inside another call.
+class DeferredCall : public LoopHandle<DeferredCall> {
  public:
   DeferredCall() = default;
-  ~DeferredCall() { Cancel(); }
-  DeferredCall(DeferredCall&& other) noexcept;
-  DeferredCall& operator=(DeferredCall&& other) noexcept;
-  DeferredCall(const DeferredCall&) = delete;
-  DeferredCall& operator=(const DeferredCall&) = delete;
 
-  void Cancel();
   // Waiting to run: false once it has started running.
   bool Pending() const;
 
  private:
   friend class EventLoop;
-  DeferredCall(EventLoop& loop, std::uint64_t id) : loop_(&loop), id_(id) {}
-
-  EventLoop* loop_ = nullptr;
-  std::uint64_t id_ = 0;
+  friend class LoopHandle<DeferredCall>;
+  DeferredCall(EventLoop& loop, std::uint64_t id) : LoopHandle(loop, id) {}
+  static void End(EventLoop& loop, std::uint64_t id);
 };
 
 }  // namespace platform

@@ -121,6 +121,23 @@ std::optional<EventLoop::Clock::time_point> EventLoop::DeadlineDue(DeadlineId id
   return it->second.due;
 }
 
+bool EventLoop::AwaitExpiry(TimerId id, std::chrono::milliseconds limit) const {
+  const auto it = timers_.find(id);
+  if (it == timers_.end())
+    return false;
+  pollfd timer{it->second->fd, POLLIN, 0};
+  const auto give_up = Clock::now() + limit;
+  while (true) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now()).count();
+    const int ready = poll(&timer, 1, static_cast<int>(std::clamp<long>(left, 0, INT_MAX)));
+    if (ready > 0)
+      return true;
+    if (ready == 0 || errno != EINTR)
+      return false;
+  }
+}
+
 std::optional<std::chrono::nanoseconds> EventLoop::TimeToNextExpiry(TimerId id) const {
   const auto it = timers_.find(id);
   itimerspec schedule{};

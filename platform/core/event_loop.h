@@ -104,6 +104,10 @@ class EventLoop {
   // left until a running timer's next expiry (nullopt for no such timer).
   std::uint64_t WakeUps() const { return wake_ups_; }
   std::optional<std::chrono::nanoseconds> TimeToNextExpiry(TimerId id) const;
+  // For tests: sleeps in poll(), without dispatching, until the timer has an
+  // expiry waiting for its dispatch; false when none has come within
+  // `limit`, or there is no such timer.
+  bool AwaitExpiry(TimerId id, std::chrono::milliseconds limit) const;
   std::size_t TimerCount() const { return timers_.size(); }
   std::size_t DeadlineCount() const { return deadlines_.size(); }
 

@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "platform/core/subscription.h"
 
@@ -29,17 +28,17 @@ class ListenerList {
     });
   }
 
+  // Walks the listeners by id, looking each next one up afresh, so that no
+  // copy of the list is made.
   void Notify(Args... args) const {
-    std::vector<std::uint64_t> ids;
-    for (const auto& [id, listener] : entries_->by_id)
-      ids.push_back(id);
-    for (const std::uint64_t id : ids) {
-      const auto found = entries_->by_id.find(id);
-      if (found == entries_->by_id.end())
-        continue;
+    const std::uint64_t newest = entries_->last_id;
+    auto next = entries_->by_id.begin();
+    while (next != entries_->by_id.end() && next->first <= newest) {
+      const std::uint64_t id = next->first;
       // Held while it runs, in case it takes itself off.
-      const std::shared_ptr<Listener> listener = found->second;
+      const std::shared_ptr<Listener> listener = next->second;
       (*listener)(args...);
+      next = entries_->by_id.upper_bound(id);
     }
   }
 

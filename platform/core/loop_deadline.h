@@ -4,26 +4,19 @@
 #include <cstdint>
 #include <optional>
 
-namespace platform {
+#include "platform/core/loop_handle.h"
 
-class EventLoop;
+namespace platform {
 
 // A deadline the loop keeps itself (EventLoop::After, EventLoop::Every): it
 // needs no descriptor, so arming one never fails. Destroying or reassigning
-// the handle cancels it, also from inside a callback; an empty handle holds
-// nothing.
-class LoopDeadline {
+// the handle cancels it, also from inside a callback.
+class LoopDeadline : public LoopHandle<LoopDeadline> {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
 
   LoopDeadline() = default;
-  ~LoopDeadline() { Cancel(); }
-  LoopDeadline(LoopDeadline&& other) noexcept;
-  LoopDeadline& operator=(LoopDeadline&& other) noexcept;
-  LoopDeadline(const LoopDeadline&) = delete;
-  LoopDeadline& operator=(const LoopDeadline&) = delete;
 
-  void Cancel();
   // Armed: a one-shot deadline that has not fired yet, or a repeating one.
   bool Pending() const { return Due().has_value(); }
   // When it fires next, on the loop's clock.
@@ -31,10 +24,9 @@ class LoopDeadline {
 
  private:
   friend class EventLoop;
-  LoopDeadline(EventLoop& loop, std::uint64_t id) : loop_(&loop), id_(id) {}
-
-  EventLoop* loop_ = nullptr;
-  std::uint64_t id_ = 0;
+  friend class LoopHandle<LoopDeadline>;
+  LoopDeadline(EventLoop& loop, std::uint64_t id) : LoopHandle(loop, id) {}
+  static void End(EventLoop& loop, std::uint64_t id);
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/core/event_loop.h"
+#include "platform/core/loop_handle.h"
 
 namespace platform {
 
@@ -11,26 +12,22 @@ namespace platform {
 // the handle goes, also from inside its own callback. Only TTimer holds one:
 // everything else inside the program waits on a LoopDeadline, which cannot
 // run out.
-class PlatformTimer {
+class PlatformTimer : public LoopHandle<PlatformTimer> {
  public:
   PlatformTimer() = default;
   // Throws EOutOfResources("Not enough timers available") when the system
   // cannot give one.
   PlatformTimer(std::chrono::milliseconds interval, EventLoop::TimerCallback callback);
-  ~PlatformTimer() { Stop(); }
-  PlatformTimer(PlatformTimer&& other) noexcept;
-  PlatformTimer& operator=(PlatformTimer&& other) noexcept;
-  PlatformTimer(const PlatformTimer&) = delete;
-  PlatformTimer& operator=(const PlatformTimer&) = delete;
 
-  void Stop();
-  bool Running() const { return id_ != 0; }
+  void Stop() { Cancel(); }
+  bool Running() const { return HeldLoop() != nullptr; }
   // The loop's id for it, 0 when stopped.
-  EventLoop::TimerId Id() const { return id_; }
+  EventLoop::TimerId Id() const { return HeldId(); }
   std::optional<std::chrono::nanoseconds> TimeToNextExpiry() const;
 
  private:
-  EventLoop::TimerId id_ = 0;
+  friend class LoopHandle<PlatformTimer>;
+  static void End(EventLoop& loop, EventLoop::TimerId id) { loop.StopTimer(id); }
 };
 
 }  // namespace platform

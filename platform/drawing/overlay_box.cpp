@@ -22,12 +22,6 @@ long Bottom(const PixelRect& r) {
   return r.y + r.height;
 }
 
-PixelRect Union(const PixelRect& a, const PixelRect& b) {
-  const long left = std::min(a.x, b.x);
-  const long top = std::min(a.y, b.y);
-  return {left, top, std::max(Right(a), Right(b)) - left, std::max(Bottom(a), Bottom(b)) - top};
-}
-
 bool Inside(const PixelRect& inner, const PixelRect& outer) {
   return inner.x >= outer.x && inner.y >= outer.y && Right(inner) <= Right(outer) &&
          Bottom(inner) <= Bottom(outer);
@@ -45,7 +39,7 @@ bool TooLarge(const PixelRect& window, const PixelRect& needed) {
 
 // Around all the window is to show, at the size it has when that is enough.
 PixelRect NewBox(const Draw& draw) {
-  const PixelRect around = Around(BoxOf(draw.drawn));
+  const PixelRect around = Around(draw.drawn);
   const std::optional<PixelRect>& window = draw.window;
   if (!window || around.width > window->width || around.height > window->height ||
       TooLarge(*window, draw.needed)) {
@@ -59,6 +53,12 @@ PixelRect NewBox(const Draw& draw) {
 }
 
 }  // namespace
+
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+  const long left = std::min(a.x, b.x);
+  const long top = std::min(a.y, b.y);
+  return {left, top, std::max(Right(a), Right(b)) - left, std::max(Bottom(a), Bottom(b)) - top};
+}
 
 PixelRect BoxOf(std::span<const PixelRect> rectangles) {
   PixelRect box = rectangles.front();

@@ -11,6 +11,9 @@
 
 namespace platform::overlay_box {
 
+// The smallest box that holds both.
+PixelRect Union(const PixelRect& a, const PixelRect& b);
+
 // The smallest box that holds every rectangle; there has to be at least one.
 PixelRect BoxOf(std::span<const PixelRect> rectangles);
 
@@ -36,8 +39,8 @@ struct Draw {
   // Where the window lies, once it has been given a size to draw at; none
   // before.
   std::optional<PixelRect> window;
-  // Every rectangle it is to show, those of this draw included.
-  std::span<const PixelRect> drawn;
+  // The box of every rectangle it is to show, those of this draw included.
+  PixelRect drawn;
   // The box of this draw's rectangles.
   PixelRect needed;
   // Nothing drawn before is to stay: the first draw of a pulse, or one that

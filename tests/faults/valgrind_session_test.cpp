@@ -70,6 +70,20 @@ std::vector<std::string> UnderMemcheck(const std::string& log) {
           e2e::ProgramPath()};
 }
 
+// The program ends within `bound` with `code`, having written `stderr_text`,
+// and memcheck found no error; its report goes with every failure.
+void ExpectCleanEnd(testsupport::ChildProcess& program, const std::string& log,
+                    std::chrono::milliseconds bound, int code, const std::string& stderr_text) {
+  const auto status = program.Wait(bound);
+  const std::string report = ReadAll(log);
+  unlink(log.c_str());
+  ASSERT_TRUE(status) << "the program did not exit under valgrind";
+  EXPECT_TRUE(status->exited) << "signal " << status->code;
+  EXPECT_EQ(status->code, code) << report;
+  EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos) << report;
+  EXPECT_EQ(program.Stderr(), stderr_text);
+}
+
 TEST(Memcheck, PulseSessionHasNoErrorsAndNoLeaks) {
   testsupport::XSession session;
   Display* display = session.Connection();
@@ -113,14 +127,7 @@ TEST(Memcheck, PulseSessionHasNoErrorsAndNoLeaks) {
   EXPECT_GE(Count(e2e::Sequence(both[1]), Seen::kStep1), 1) << e2e::Explain(both[1]);
 
   testsupport::SendDeleteWindow(display, *window);
-  const auto status = program.Wait(testsupport::kExitBound);
-  const std::string report = ReadAll(log);
-  unlink(log.c_str());
-  ASSERT_TRUE(status) << "the program did not exit under valgrind";
-  EXPECT_TRUE(status->exited) << "signal " << status->code;
-  EXPECT_EQ(status->code, 0) << report;
-  EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos) << report;
-  EXPECT_EQ(program.Stderr(), "");
+  ExpectCleanEnd(program, log, testsupport::kExitBound, 0, "");
 }
 
 // The way out when the window cannot be shown for want of a font: the form
@@ -132,14 +139,7 @@ TEST(Memcheck, NoFontEndingHasNoErrorsAndNoLeaks) {
   const std::string log = LogPath();
   testsupport::ChildProcess program(
       UnderMemcheck(log), {{"DISPLAY", session.DisplayName()}, {"FONTCONFIG_FILE", fonts.Path()}});
-  const auto status = program.Wait(120s);
-  const std::string report = ReadAll(log);
-  unlink(log.c_str());
-  ASSERT_TRUE(status) << "the program did not exit under valgrind";
-  EXPECT_TRUE(status->exited) << "signal " << status->code;
-  EXPECT_EQ(status->code, 1) << report;
-  EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos) << report;
-  EXPECT_EQ(program.Stderr(), kNoFontMessage);
+  ExpectCleanEnd(program, log, 120s, 1, kNoFontMessage);
 }
 
 }  // namespace

@@ -50,29 +50,6 @@ PixelRect FromX(const XRectangle& r) {
   return {r.x, r.y, r.width, r.height};
 }
 
-// Narrowed to XRectangle's 16-bit fields: the strokes were cut to them and
-// overlay_box::Around holds the window's box to them.
-XRectangle ToX(const PixelRect& r) {
-  return {static_cast<short>(r.x), static_cast<short>(r.y), static_cast<unsigned short>(r.width),
-          static_cast<unsigned short>(r.height)};
-}
-
-std::vector<XRectangle> ToX(std::span<const PixelRect> rectangles) {
-  std::vector<XRectangle> converted;
-  converted.reserve(rectangles.size());
-  for (const PixelRect& rectangle : rectangles)
-    converted.push_back(ToX(rectangle));
-  return converted;
-}
-
-std::vector<PixelRect> FromX(std::span<const XRectangle> rectangles) {
-  std::vector<PixelRect> converted;
-  converted.reserve(rectangles.size());
-  for (const XRectangle& rectangle : rectangles)
-    converted.push_back(FromX(rectangle));
-  return converted;
-}
-
 }  // namespace
 
 int FreeXRenderPicture(Display* display, XID picture) {
@@ -104,7 +81,7 @@ OverlayWindow::OverlayWindow(Checked, Display* display, int screen, const XVisua
     : display_(display),
       colormap_(display,
                 XCreateColormap(display, RootWindow(display, screen), visual.visual, AllocNone)),
-      box_(ToX(overlay_box::OffScreen(overlay_box::Around({0, 0, 64, 30})))),
+      box_(ToXRectangle(overlay_box::OffScreen(overlay_box::Around({0, 0, 64, 30})))),
       window_(display, CreateArgbWindow(display, screen, visual, colormap_.Get(), box_)),
       format_(XRenderFindVisualFormat(display, visual.visual)),
       picture_(display, XRenderCreatePicture(display, window_.Get(), format_, 0, nullptr)) {
@@ -145,7 +122,7 @@ void OverlayWindow::Show() {
 }
 
 void OverlayWindow::Park() {
-  const XRectangle parked = ToX(overlay_box::OffScreen(FromX(box_)));
+  const XRectangle parked = ToXRectangle(overlay_box::OffScreen(FromX(box_)));
   if (parked.x == box_.x && parked.y == box_.y)
     return;
   box_ = parked;
@@ -170,7 +147,7 @@ void OverlayWindow::Replace(std::uint32_t argb, std::span<const PixelRect> block
 }
 
 void OverlayWindow::Draw(std::uint32_t argb, std::span<const PixelRect> blocks, bool replacing) {
-  std::vector<PixelRect> rectangles = FromX(ToXRectangles(blocks));
+  std::vector<PixelRect> rectangles = CutToXRange(blocks);
   if (rectangles.empty()) {
     if (replacing)
       Erase();
@@ -182,14 +159,13 @@ void OverlayWindow::Draw(std::uint32_t argb, std::span<const PixelRect> blocks, 
   if (replacing)
     drawn_.clear();
   drawn_.push_back({PremultipliedColor(argb), std::move(rectangles)});
-  const std::vector<PixelRect> drawn = AllDrawn();
   const std::optional<PixelRect> box =
       overlay_box::BoxToTake({.window = back_ ? std::optional(FromX(box_)) : std::nullopt,
-                              .drawn = drawn,
+                              .drawn = DrawnBox(),
                               .needed = needed,
                               .afresh = replacing || was_empty});
   if (box) {
-    Cover(ToX(*box));
+    Cover(ToXRectangle(*box));
   } else {
     const std::vector<XRectangle> added = InWindow(drawn_.back().rectangles);
     changed.insert(changed.end(), added.begin(), added.end());
@@ -199,6 +175,13 @@ void OverlayWindow::Draw(std::uint32_t argb, std::span<const PixelRect> blocks, 
   }
   if (was_empty && shown_)
     XRaiseWindow(display_, window_.Get());
+}
+
+PixelRect OverlayWindow::DrawnBox() const {
+  PixelRect box = overlay_box::BoxOf(drawn_.front().rectangles);
+  for (const Stroke& stroke : drawn_)
+    box = overlay_box::Union(box, overlay_box::BoxOf(stroke.rectangles));
+  return box;
 }
 
 std::vector<PixelRect> OverlayWindow::AllDrawn() const {
@@ -213,7 +196,7 @@ std::vector<XRectangle> OverlayWindow::DrawnRectangles() const {
 }
 
 std::vector<XRectangle> OverlayWindow::InWindow(std::span<const PixelRect> rectangles) const {
-  return ToX(overlay_box::Relative(rectangles, FromX(box_)));
+  return ToXRectangles(overlay_box::Relative(rectangles, FromX(box_)));
 }
 
 // The window takes its new place with nothing showing: its pixels are made

@@ -71,6 +71,8 @@ class OverlayWindow {
   void Describe();
   void PassInputThrough();
   void Draw(std::uint32_t argb, std::span<const PixelRect> blocks, bool replacing);
+  // The box of every stroke's rectangles; there has to be one.
+  PixelRect DrawnBox() const;
   // Every stroke's rectangles, in screen coordinates.
   std::vector<PixelRect> AllDrawn() const;
   // Every stroke's rectangles, in the window's coordinates.

@@ -43,7 +43,7 @@ RootPictureSurface::~RootPictureSurface() {
 }
 
 bool RootPictureSurface::BlendBlocks(std::uint32_t argb, std::span<const PixelRect> blocks) {
-  const std::vector<XRectangle> rectangles = ToXRectangles(blocks);
+  const std::vector<XRectangle> rectangles = ToXRectanglesCut(blocks);
   if (!rectangles.empty()) {
     const XRenderColor color = PremultipliedColor(argb);
     XRenderFillRectangles(display_, PictOpOver, picture_, &color, rectangles.data(),

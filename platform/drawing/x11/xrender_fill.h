@@ -17,8 +17,13 @@ namespace platform {
 // XRenderColor is premultiplied, 16 bits a channel.
 XRenderColor PremultipliedColor(std::uint32_t argb);
 
-// The blocks as XRectangles, each cut down to the 16-bit range XRectangle can
-// express; blocks left empty by the cut are dropped.
-std::vector<XRectangle> ToXRectangles(std::span<const PixelRect> blocks);
+// The blocks, each cut down to the 16-bit range XRectangle can express;
+// blocks left empty by the cut are dropped.
+std::vector<PixelRect> CutToXRange(std::span<const PixelRect> blocks);
+// Rectangles already within that range, as XRectangles.
+XRectangle ToXRectangle(const PixelRect& rectangle);
+std::vector<XRectangle> ToXRectangles(std::span<const PixelRect> rectangles);
+// Both: the blocks cut down and converted.
+std::vector<XRectangle> ToXRectanglesCut(std::span<const PixelRect> blocks);
 
 }  // namespace platform

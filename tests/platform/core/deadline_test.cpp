@@ -28,12 +28,6 @@ using platform::LoopDeadline;
 
 class DeadlineTest : public LoopTest {
  protected:
-  // Waits until the loop's clock has reached `when`: the loop itself is not
-  // asked, so what is due meanwhile piles up.
-  static void WaitUntilClock(Clock::time_point when) {
-    ASSERT_TRUE(WaitWithoutDispatching([when] { return Clock::now() >= when; }));
-  }
-
   // Runs the loop until a deadline armed now for `delay` has fired. Those due
   // before it fire first, so whatever was due by then has had its turn.
   bool RunPast(Clock::duration delay) {

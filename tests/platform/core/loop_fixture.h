@@ -85,56 +85,21 @@ class LoopTest : public ::testing::Test {
     EXPECT_FALSE(expired) << "nothing ended the loop within " << limit.count() << " ms";
   }
 
-  // Waits, without dispatching, until `condition` holds; false when it
-  // still does not after `limit`. For what must pile up while the loop is
-  // not asked (expiries waiting for a dispatch).
-  static bool WaitWithoutDispatching(const std::function<bool()>& condition,
-                                     std::chrono::milliseconds limit = 30s) {
-    const auto give_up = platform::EventLoop::Clock::now() + limit;
-    while (!condition()) {
-      if (platform::EventLoop::Clock::now() > give_up)
+  // Waits, without dispatching, until each of the timers has an expiry
+  // waiting, so that all are due; false when one never has. The loop is not
+  // asked meanwhile, so the expiries pile up.
+  [[nodiscard]] bool WaitUntilExpired(std::initializer_list<platform::EventLoop::TimerId> ids) {
+    for (const auto id : ids) {
+      if (!Loop().AwaitExpiry(id, 30s))
         return false;
-      std::this_thread::sleep_for(1ms);  // how often it looks, not what it waits for
     }
     return true;
   }
 
-  // Waits until each running timer's own schedule has moved on past the
-  // expiry it showed when asked, so that all are due; false when one never
-  // does. The loop is not asked meanwhile, so the expiries pile up.
-  [[nodiscard]] bool WaitUntilExpired(std::initializer_list<platform::EventLoop::TimerId> ids) {
-    std::vector<Expiry> next;
-    for (const auto id : ids)
-      next.push_back(NextExpiry(id));
-    return WaitWithoutDispatching([&] {
-      auto before = next.begin();
-      for (const auto id : ids) {
-        if (NextExpiry(id).earliest <= (before++)->latest)
-          return false;
-      }
-      return true;
-    });
-  }
-
-  // When a running timer expires next, by the loop's clock (the monotonic
-  // clock its timerfd runs on): no sooner than `earliest`, no later than
-  // `latest`, read again while a preemption makes the two more than 1 ms apart.
-  struct Expiry {
-    platform::EventLoop::Clock::time_point earliest;
-    platform::EventLoop::Clock::time_point latest;
-  };
-  Expiry NextExpiry(platform::EventLoop::TimerId id) {
-    using Clock = platform::EventLoop::Clock;
-    Expiry expiry;
-    do {
-      const auto before = Clock::now();
-      const auto left = Loop().TimeToNextExpiry(id);
-      const auto after = Clock::now();
-      EXPECT_TRUE(left.has_value()) << "timer " << id << " is not running";
-      const auto to_go = left.value_or(std::chrono::nanoseconds::zero());
-      expiry = {before + to_go, after + to_go};
-    } while (expiry.latest - expiry.earliest > 1ms);
-    return expiry;
+  // Sleeps until the loop's clock reads `when`: that moment is what is
+  // waited for. The loop is not asked, so what is due meanwhile piles up.
+  static void WaitUntilClock(platform::EventLoop::Clock::time_point when) {
+    std::this_thread::sleep_until(when);
   }
 
   Watchdog watchdog_{120s};

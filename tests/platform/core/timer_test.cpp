@@ -37,8 +37,9 @@ class TimerTest : public LoopTest {
   // own schedule shows, and returns the time it shows left then: a fresh
   // period has all of it still to go.
   std::chrono::nanoseconds WaitIntoThePeriod(const TTimer& timer, std::chrono::milliseconds into) {
-    const auto period = std::chrono::milliseconds(timer.Interval());
-    WaitWithoutDispatching([&] { return TimeLeft(timer) <= period - into; });
+    const std::chrono::nanoseconds until_then = std::chrono::milliseconds(timer.Interval()) - into;
+    for (auto left = TimeLeft(timer); left > until_then; left = TimeLeft(timer))
+      WaitUntilClock(platform::EventLoop::Clock::now() + (left - until_then));
     return TimeLeft(timer);
   }
 

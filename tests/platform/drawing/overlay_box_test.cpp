@@ -47,8 +47,10 @@ class BoxToTakeTest : public testing::TestWithParam<DrawCase> {};
 TEST_P(BoxToTakeTest, TakesTheBoxTheDrawNeeds) {
   const DrawCase& row = GetParam();
   const PixelRect needed = row.drawn.back();
-  EXPECT_EQ(overlay_box::BoxToTake(
-                {.window = row.window, .drawn = row.drawn, .needed = needed, .afresh = row.afresh}),
+  EXPECT_EQ(overlay_box::BoxToTake({.window = row.window,
+                                    .drawn = overlay_box::BoxOf(row.drawn),
+                                    .needed = needed,
+                                    .afresh = row.afresh}),
             row.expected);
 }
 
