@@ -7,7 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/ui/x11/designed_font.h"
+#include "platform/ui/designed_font.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/ui/x11/designed_font.h"
+#include "platform/ui/designed_font.h"
 
 #include <fontconfig/fontconfig.h>
 
