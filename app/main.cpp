@@ -9,6 +9,7 @@
 #include "app/unit1.h"
 #include "platform/application.h"
 #include "platform/core/program_name.h"
+#include "platform/window_system_setup.h"
 
 namespace {
 
@@ -47,5 +48,6 @@ int main() {
   // The forms hold drawing objects, which must go while the library runs.
   platform::Application->DestroyForms();
   app_drawing::StopGraphics();
+  platform::CloseWindowSystem();
   return status;
 }

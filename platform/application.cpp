@@ -1,5 +1,7 @@
 #include "platform/application.h"
 
+#include "platform/window_system_setup.h"
+
 #include <unistd.h>
 
 #include <cctype>
@@ -74,6 +76,7 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
+  OpenWindowSystem();
   EventLoop::Instance().ClearQuit();
 }
 

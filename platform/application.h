@@ -32,6 +32,7 @@ class TApplication : public TComponent {
   TApplication();
   ~TApplication() override;
 
+  // Opens the window system the program runs on (window_system_setup.h).
   void Initialize();
 
   // Creates a T owned by the application, loads it from its resource and

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -95,35 +96,42 @@ void RequireTrueColourScreen(Display* display) {
   std::exit(1);
 }
 
-[[noreturn]] void CannotOpenDisplay() {
+std::string CannotOpenDisplayReason() {
   const char* name = XDisplayName(nullptr);
-  if (name == nullptr || *name == '\0') {
-    std::fprintf(stderr, "%s: cannot open display (DISPLAY is not set)\n", kProgramName);
-  } else {
-    std::fprintf(stderr, "%s: cannot open display \"%s\"\n", kProgramName, name);
-  }
-  std::exit(1);
+  if (name == nullptr || *name == '\0')
+    return "cannot open display (DISPLAY is not set)";
+  return std::string("cannot open display \"") + name + "\"";
 }
 
 }  // namespace
 
+std::optional<std::string> OpenXDisplay() {
+  if (g_display != nullptr)
+    return std::nullopt;
+  InstallXErrorHandlers();
+  g_display = XOpenDisplay(nullptr);
+  if (g_display == nullptr)
+    return CannotOpenDisplayReason();
+  RequireTrueColourScreen(g_display);
+  // Xlib runs the close hooks newest first. Xft's hook frees its fonts
+  // through Render, so Render's record of the connection must come first
+  // and go last; made the other way round, Xft recreates it while the
+  // connection closes, and a later connection at the same address inherits
+  // its stale opcodes.
+  int event_base = 0;
+  int error_base = 0;
+  XRenderQueryExtension(g_display, &event_base, &error_base);
+  InternKnownAtoms(g_display);
+  g_source = std::make_unique<XEventSource>(g_display);
+  return std::nullopt;
+}
+
 Display* XDisplay() {
   if (g_display == nullptr) {
-    InstallXErrorHandlers();
-    g_display = XOpenDisplay(nullptr);
-    if (g_display == nullptr)
-      CannotOpenDisplay();
-    RequireTrueColourScreen(g_display);
-    // Xlib runs the close hooks newest first. Xft's hook frees its fonts
-    // through Render, so Render's record of the connection must come first
-    // and go last; made the other way round, Xft recreates it while the
-    // connection closes, and a later connection at the same address inherits
-    // its stale opcodes.
-    int event_base = 0;
-    int error_base = 0;
-    XRenderQueryExtension(g_display, &event_base, &error_base);
-    InternKnownAtoms(g_display);
-    g_source = std::make_unique<XEventSource>(g_display);
+    if (const auto reason = OpenXDisplay()) {
+      std::fprintf(stderr, "%s: %s\n", kProgramName, reason->c_str());
+      std::exit(1);
+    }
   }
   return g_display;
 }

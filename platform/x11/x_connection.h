@@ -4,6 +4,9 @@
 
 #include <X11/Xlib.h>
 
+#include <optional>
+#include <string>
+
 namespace platform {
 
 // Opens the connection named by DISPLAY on first use, with the error
@@ -12,6 +15,8 @@ namespace platform {
 // so it does, saying why, on a screen without direct colours (TrueColor or
 // DirectColor).
 Display* XDisplay();
+// Opens it if it can; else says why, and the program goes on.
+std::optional<std::string> OpenXDisplay();
 int XScreen();
 ::Window XRoot();
 

@@ -11,7 +11,7 @@ bool ScreenSurface::BlendBlocks(std::uint32_t argb, std::span<const PixelRect> b
   return root_->BlendBlocks(argb, blocks);
 }
 
-std::unique_ptr<DrawingSurface> CreateScreenSurface() {
+std::unique_ptr<DrawingSurface> CreateXScreenSurface() {
   std::unique_ptr<RootPictureSurface> root = RootPictureSurface::Create(XDisplay(), XRoot());
   if (!root)
     return nullptr;

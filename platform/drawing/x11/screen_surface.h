@@ -22,4 +22,7 @@ class ScreenSurface : public DrawingSurface {
   std::shared_ptr<ScreenOverlay> overlay_;
 };
 
+// The screen of the X display.
+std::unique_ptr<DrawingSurface> CreateXScreenSurface();
+
 }  // namespace platform

@@ -1,3 +1,5 @@
+#include "platform/ui/x11/error_box_window.h"
+
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -256,11 +258,7 @@ const XftFontHandle* OpenBoxFont(FontCache& fonts, const TFont& font) {
 
 }  // namespace
 
-void ShowErrorBox(const std::string& caption, const std::string& message) {
-  ShowErrorBox(caption, message, None);
-}
-
-void ShowErrorBox(const std::string& caption, const std::string& message, unsigned long owner) {
+void ShowXErrorBox(const std::string& caption, const std::string& message, unsigned long owner) {
   Display* display = XDisplay();
   FontCache fonts(display);
   const TFont font = BoxFont();

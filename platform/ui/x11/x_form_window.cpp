@@ -329,7 +329,7 @@ int XFormWindow::ScreenPixelsPerInch() {
   return platform::ScreenPixelsPerInch(display_);
 }
 
-std::unique_ptr<FormWindow> CreateFormWindow(FormWindowClient& client, const TRect& outer) {
+std::unique_ptr<FormWindow> CreateXFormWindow(FormWindowClient& client, const TRect& outer) {
   return std::make_unique<XFormWindow>(client, outer);
 }
 

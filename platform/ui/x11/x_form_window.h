@@ -92,4 +92,6 @@ class XFormWindow : public FormWindow, private PlacementHost {
   int paint_count_ = 0;
 };
 
+std::unique_ptr<FormWindow> CreateXFormWindow(FormWindowClient& client, const TRect& outer);
+
 }  // namespace platform

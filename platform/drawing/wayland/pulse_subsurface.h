@@ -1,0 +1,56 @@
+#pragma once
+
+// What the program draws on a Wayland screen: a subsurface of the main
+// window, which the compositor blends over the window and whatever lies
+// below. It takes no input, so clicks reach what lies below. Its buffer
+// covers the box of what it shows, and the window's repaint empties it.
+
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/core/deferred_call.h"
+#include "platform/core/subscription.h"
+#include "platform/drawing/drawing_surface.h"
+#include "platform/wayland/shm_buffer.h"
+#include "platform/wayland/surface_scale.h"
+#include "platform/wayland/unique_proxy.h"
+
+namespace platform {
+
+class PulseSubsurface : public DrawingSurface {
+ public:
+  explicit PulseSubsurface(wl_surface* parent);
+  ~PulseSubsurface() override;
+
+  // In the main window's coordinates, whose origin is its client area's.
+  bool BlendBlocks(std::uint32_t argb, std::span<const PixelRect> blocks) override;
+
+  // Buffers made so far, for tests.
+  std::size_t BufferCount() const { return pool_.Count(); }
+
+ private:
+  struct Draw {
+    std::uint32_t argb;
+    std::vector<PixelRect> blocks;
+  };
+  void Show();
+  void Empty();
+
+  wl_surface* parent_;
+  UniqueProxy<wl_surface> surface_;
+  UniqueProxy<wl_subsurface> subsurface_;
+  SurfaceScale scale_;
+  ShmBufferPool pool_;
+  // What it shows, oldest first, since the window last repainted.
+  std::vector<Draw> held_;
+  bool shown_ = false;
+  long x_ = 0;
+  long y_ = 0;
+  Subscription repaint_listener_;
+  DeferredCall empty_call_;
+};
+
+}  // namespace platform

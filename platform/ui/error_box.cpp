@@ -1,0 +1,20 @@
+#include "platform/ui/error_box.h"
+
+#include "platform/core/window_system.h"
+#include "platform/ui/wayland/wayland_error_box.h"
+#include "platform/ui/x11/error_box_window.h"
+
+namespace platform {
+
+void ShowErrorBox(const std::string& caption, const std::string& message) {
+  ShowErrorBox(caption, message, 0);
+}
+
+void ShowErrorBox(const std::string& caption, const std::string& message, unsigned long owner) {
+  if (ActiveWindowSystem() == WindowSystem::kWayland)
+    ShowWaylandErrorBox(caption, message, owner);
+  else
+    ShowXErrorBox(caption, message, owner);
+}
+
+}  // namespace platform

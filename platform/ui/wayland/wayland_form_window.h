@@ -1,0 +1,94 @@
+#pragma once
+
+// The Wayland side of a form: a toplevel with its frame, the buffers it
+// paints into, and the pointer events it turns into the held buttons and
+// pointer position the form sees. The compositor places the window and
+// tells no client where it is, so the client area's origin is the origin of
+// the program's own coordinates.
+
+#include <libdecor.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/deferred_call.h"
+#include "platform/core/subscription.h"
+#include "platform/ui/form_window.h"
+#include "platform/ui/held_buttons.h"
+#include "platform/ui/wayland/surface_presenter.h"
+#include "platform/wayland/unique_proxy.h"
+#include "platform/wayland/wayland_seat.h"
+
+namespace platform {
+
+class WaylandFormWindow : public FormWindow, private SurfaceInputHandler {
+ public:
+  WaylandFormWindow(FormWindowClient& client, const TRect& outer);
+  ~WaylandFormWindow() override;
+
+  void Show() override;
+  void Hide() override;
+  bool Shown() const override { return frame_ != nullptr; }
+  // No compositor tells a client it is minimised.
+  bool Minimized() const override { return false; }
+  void SetTitle(const std::string& title) override;
+  void SetUnpaintedColor(std::uint32_t) override {}
+  void MoveResize(const TRect& outer) override;
+  int ClientWidth() const override { return width_; }
+  int ClientHeight() const override { return height_; }
+
+  void Paint() override;
+  void Invalidate() override;
+  int PaintCount() const override { return paint_count_; }
+  unsigned long Id() const override { return id_; }
+
+  TPoint TextExtent(const TFont& font, const std::string& text) override;
+  std::string ServedFontFamily(const TFont& font) override;
+  int ScreenPixelsPerInch() override { return 96; }
+
+  std::optional<TPoint> PointerPosition() override;
+  bool Captured() const override { return held_buttons_.Captured(); }
+
+  wl_surface* Surface() const { return surface_.get(); }
+  libdecor_frame* Frame() const { return frame_.get(); }
+
+ private:
+  static void OnConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
+  static void OnClose(libdecor_frame* frame, void* data);
+  static void OnCommit(libdecor_frame* frame, void* data);
+  static void OnDismissPopup(libdecor_frame* frame, const char* seat_name, void* data);
+  void Configured(libdecor_configuration* configuration);
+  void CommitSize(libdecor_configuration* configuration);
+  void ReportPlacement();
+
+  void PointerEntered(double x, double y) override;
+  void PointerLeft() override;
+  void PointerMoved(double x, double y) override;
+  void ButtonChanged(std::uint32_t button, bool pressed) override;
+  void PointerScrolled(ScrollAxis axis, int steps) override;
+
+  FormWindowClient& client_;
+  unsigned long id_;
+  UniqueProxy<wl_surface> surface_;
+  SurfacePresenter presenter_;
+  std::unique_ptr<libdecor_frame, void (*)(libdecor_frame*)> frame_;
+  std::string title_;
+  int width_;
+  int height_;
+  bool configured_ = false;
+  bool invalid_ = false;
+  int paint_count_ = 0;
+  HeldButtons held_buttons_;
+  ButtonSet held_;
+  std::optional<TPoint> pointer_;
+  Subscription input_;
+  DeferredCall paint_call_;
+};
+
+// The window of that id, while it lives; nullptr for none.
+WaylandFormWindow* FindWaylandFormWindow(unsigned long id);
+
+std::unique_ptr<FormWindow> CreateWaylandFormWindow(FormWindowClient& client, const TRect& outer);
+
+}  // namespace platform

@@ -1,0 +1,102 @@
+#pragma once
+
+// The program's single connection to a Wayland compositor, with the globals
+// it draws and takes input through.
+
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/listener_list.h"
+#include "platform/core/subscription.h"
+#include "platform/wayland/unique_proxy.h"
+
+struct wp_viewporter;
+struct wp_fractional_scale_manager_v1;
+
+namespace platform {
+
+class WaylandEventSource;
+class WaylandSeat;
+
+class WaylandConnection {
+ public:
+  // Connects to the compositor WAYLAND_DISPLAY names (or the default socket)
+  // and reads its globals; nullopt and `reason` set when there is none, or
+  // when it lacks a global the program cannot do without.
+  static std::unique_ptr<WaylandConnection> Connect(std::string& reason, bool& lacking);
+  struct Key {
+   private:
+    Key() = default;
+    friend class WaylandConnection;
+  };
+  WaylandConnection(Key, wl_display* display);
+  ~WaylandConnection();
+  WaylandConnection(const WaylandConnection&) = delete;
+  WaylandConnection& operator=(const WaylandConnection&) = delete;
+
+  wl_display* Display() const { return display_; }
+  wl_compositor* Compositor() const { return compositor_.get(); }
+  wl_subcompositor* Subcompositor() const { return subcompositor_.get(); }
+  wl_shm* Shm() const { return shm_.get(); }
+  // Either may be missing: surfaces are then drawn at whole-number scales.
+  wp_viewporter* Viewporter() const { return viewporter_.get(); }
+  wp_fractional_scale_manager_v1* FractionalScale() const { return fractional_scale_.get(); }
+  WaylandSeat* Seat() const { return seat_.get(); }
+  // The scale an output asks of the buffers shown on it (1 until it says).
+  int OutputScale(wl_output* output) const;
+  // Raised when an output's scale changes or it goes.
+  [[nodiscard]] Subscription OnOutputsChanged(std::function<void()> changed) {
+    return outputs_changed_.Subscribe(std::move(changed));
+  }
+
+  // Sends what is queued; true when all of it went (false: the socket is
+  // full for now).
+  bool Flush();
+  // Waits until the compositor has handled every request sent so far.
+  void Roundtrip();
+
+ private:
+  struct Output;
+  static void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                       std::uint32_t version);
+  static void OnGlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
+  void BindGlobal(std::uint32_t name, const std::string& interface, std::uint32_t version);
+  std::optional<std::string> MissingGlobal() const;
+
+  wl_display* display_;
+  UniqueProxy<wl_registry> registry_;
+  UniqueProxy<wl_compositor> compositor_;
+  UniqueProxy<wl_subcompositor> subcompositor_;
+  UniqueProxy<wl_shm> shm_;
+  std::unique_ptr<wp_viewporter, void (*)(wp_viewporter*)> viewporter_;
+  std::unique_ptr<wp_fractional_scale_manager_v1, void (*)(wp_fractional_scale_manager_v1*)>
+      fractional_scale_;
+  std::unique_ptr<WaylandSeat> seat_;
+  std::map<std::uint32_t, std::unique_ptr<Output>> outputs_;
+  ListenerList<> outputs_changed_;
+  bool has_wm_base_ = false;
+  std::unique_ptr<WaylandEventSource> source_;
+};
+
+enum class WaylandFailure { kUnreachable, kLacking };
+
+// The connection the program runs on: ConnectWayland makes it, once.
+// nullopt on success, else why it cannot, and `failure` says whether there
+// was no compositor or one that lacks a global the program needs.
+std::optional<std::string> ConnectWayland(WaylandFailure& failure);
+bool WaylandConnected();
+// The open connection; only while WaylandConnected().
+WaylandConnection& Wayland();
+void DisconnectWayland();
+
+// "hoverpulse: lost the connection to the Wayland display" on stderr, exit
+// status 1.
+[[noreturn]] void LostWaylandConnection();
+
+}  // namespace platform
