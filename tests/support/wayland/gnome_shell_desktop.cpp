@@ -24,13 +24,15 @@ std::optional<std::string> MissingForGnomeShell() {
 }
 
 std::unique_ptr<WaylandDesktop> StartGnomeShellDesktop(int width, int height,
-                                                       const WaylandDesktop::Environment& marks) {
+                                                       const WaylandDesktop::Environment& marks,
+                                                       const WaylandDesktopOptions& options) {
 #if HOVERPULSE_GNOME_SHELL_DESKTOP
-  return StartGnomeShellSession(width, height, marks);
+  return StartGnomeShellSession(width, height, marks, options);
 #else
   (void)width;
   (void)height;
   (void)marks;
+  (void)options;
   throw std::runtime_error("the GNOME Shell desktop was built without libdbus and libpng");
 #endif
 }

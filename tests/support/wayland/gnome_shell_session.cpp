@@ -4,11 +4,14 @@
 // system bus's place, where the shell finds no login manager and goes on.
 // The shell takes pictures only for a few well-known bus names; the test
 // owns one of them. Its pointer is moved through a remote desktop session,
-// which gives the seat the pointer a headless session lacks.
+// which gives the seat the pointer a headless session lacks. Started
+// without Xwayland, the shell runs in its unsafe mode, whose Eval says
+// where the pointer and the windows are.
 
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +41,7 @@ constexpr const char* kScreenshotInterface = "org.gnome.Shell.Screenshot";
 constexpr const char* kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
 constexpr const char* kRemoteDesktopPath = "/org/gnome/Mutter/RemoteDesktop";
 constexpr const char* kRemoteDesktopSession = "org.gnome.Mutter.RemoteDesktop.Session";
+constexpr const char* kWaylandSocket = "wayland-hoverpulse";
 // One of the names the shell takes screenshots for.
 constexpr const char* kScreenshotClient = "org.gnome.Screenshot";
 // Farther than any screen is wide: a move by it rests the pointer in the
@@ -117,9 +121,14 @@ struct XDisplayClose {
 
 class GnomeShellDesktop : public WaylandDesktop {
  public:
-  GnomeShellDesktop(int width, int height, const Environment& marks);
+  GnomeShellDesktop(int width, int height, const Environment& marks,
+                    const WaylandDesktopOptions& options);
 
-  std::string XDisplayName() const override { return display_name_; }
+  std::string XDisplayName() const override;
+  ClientEnvironment WaylandClientEnvironment() const override {
+    return NativeClientEnvironment(folder_.In(kWaylandSocket), folder_.Path());
+  }
+  std::optional<WindowArea> FindWindow(const std::string& app_id) override;
   Environment XClientEnvironment() const override { return {{"XAUTHORITY", xauthority_}}; }
   void MovePointer(int x, int y) override;
   Image Capture(int x, int y, int width, int height) override;
@@ -134,6 +143,8 @@ class GnomeShellDesktop : public WaylandDesktop {
   void StartRemoteDesktop();
   void MoveBy(double dx, double dy);
   std::pair<int, int> XwaylandPointer();
+  std::pair<int, int> SeenPointer();
+  std::string Eval(const std::string& script);
 
   // Destroyed last to first: the connections close, then the programs
   // stop, then their folder goes.
@@ -148,16 +159,19 @@ class GnomeShellDesktop : public WaylandDesktop {
   std::string xauthority_;
   std::string remote_desktop_session_;
   Environment marks_;
+  WaylandDesktopOptions options_;
   int width_ = 0;
   int height_ = 0;
   std::optional<std::pair<int, int>> pointer_;
 };
 
-GnomeShellDesktop::GnomeShellDesktop(int width, int height, const Environment& marks)
-    : marks_(marks), width_(width), height_(height) {
+GnomeShellDesktop::GnomeShellDesktop(int width, int height, const Environment& marks,
+                                     const WaylandDesktopOptions& options)
+    : marks_(marks), options_(options), width_(width), height_(height) {
   StartBuses();
   StartShell(width, height);
-  WaitForXwayland();
+  if (options_.xwayland)
+    WaitForXwayland();
   WaitForShellOnTheBus();
   LeaveTheOverview();
   StartRemoteDesktop();
@@ -207,9 +221,12 @@ void GnomeShellDesktop::StartShell(int width, int height) {
   if (std::getenv("LP_NUM_THREADS") == nullptr)
     environment.emplace_back("LP_NUM_THREADS", "2");
   const std::string monitor = std::to_string(width) + "x" + std::to_string(height);
-  shell_pid_ = processes_.Start({"gnome-shell", "--wayland", "--headless", "--virtual-monitor",
-                                 monitor, "--wayland-display=wayland-hoverpulse"},
-                                environment, {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"},
+  std::vector<std::string> argv = {
+      "gnome-shell",       "--wayland", "--headless",
+      "--virtual-monitor", monitor,     std::string("--wayland-display=") + kWaylandSocket};
+  if (!options_.xwayland)
+    argv.insert(argv.end(), {"--no-x11", "--unsafe-mode"});
+  shell_pid_ = processes_.Start(argv, environment, {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"},
                                 folder_.In("log"));
 }
 
@@ -303,6 +320,66 @@ void GnomeShellDesktop::MoveBy(double dx, double dy) {
   bus_->Call(call);
 }
 
+std::string GnomeShellDesktop::XDisplayName() const {
+  if (!options_.xwayland)
+    throw std::logic_error("GNOME Shell desktop: started without Xwayland");
+  return display_name_;
+}
+
+// The script's value as JSON; throws where the shell refuses it.
+std::string GnomeShellDesktop::Eval(const std::string& script) {
+  auto call = MethodCall(kShell, kShellPath, kShell, "Eval");
+  const char* code = script.c_str();
+  dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &code, DBUS_TYPE_INVALID);
+  const auto reply = bus_->Call(call);
+  dbus_bool_t success = FALSE;
+  const char* result = nullptr;
+  if (!dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_BOOLEAN, &success, DBUS_TYPE_STRING,
+                             &result, DBUS_TYPE_INVALID) ||
+      !success)
+    Fail("the shell would not evaluate " + script +
+         (result != nullptr ? ": " + std::string(result) : ""));
+  return result;
+}
+
+// Four integers of a JSON array, or nullopt for anything else.
+std::optional<std::array<int, 4>> FourNumbers(const std::string& json) {
+  static const std::regex numbers(R"(^\[(-?\d+),(-?\d+),(-?\d+),(-?\d+)\]$)");
+  std::smatch match;
+  if (!std::regex_match(json, match, numbers))
+    return std::nullopt;
+  return std::array<int, 4>{std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]),
+                            std::stoi(match[4])};
+}
+
+// A Wayland window's class is its app_id; its buffer's rectangle is its
+// content, shadows and all, with no frame of the shell's.
+std::optional<WindowArea> GnomeShellDesktop::FindWindow(const std::string& app_id) {
+  if (options_.xwayland)
+    return std::nullopt;
+  const std::string script =
+      "(() => { const w = global.get_window_actors().map(a => a.meta_window).find("
+      "w => w.get_wm_class() === " +
+      std::string("'") + app_id +
+      "' && !w.minimized); if (!w) return null; const r = w.get_buffer_rect(); "
+      "return [r.x, r.y, r.width, r.height]; })()";
+  const auto rect = FourNumbers(Eval(script));
+  if (!rect)
+    return std::nullopt;
+  return WindowArea{(*rect)[0], (*rect)[1], (*rect)[2], (*rect)[3]};
+}
+
+std::pair<int, int> GnomeShellDesktop::SeenPointer() {
+  if (options_.xwayland)
+    return XwaylandPointer();
+  const auto pointer =
+      FourNumbers(Eval("(() => { const [x, y] = global.get_pointer(); "
+                       "return [x, y, 0, 0]; })()"));
+  if (!pointer)
+    Fail("the shell did not say where its pointer is");
+  return {(*pointer)[0], (*pointer)[1]};
+}
+
 std::pair<int, int> GnomeShellDesktop::XwaylandPointer() {
   ::Window root = 0;
   ::Window child = 0;
@@ -318,7 +395,7 @@ std::pair<int, int> GnomeShellDesktop::XwaylandPointer() {
 
 // Relative moves, since absolute ones need a screen cast. The pointer is
 // where the last move left it, or, the first time, in the corner; where
-// Xwayland sees it elsewhere, Xwayland is right.
+// Xwayland (or, without it, the shell) sees it elsewhere, that is right.
 void GnomeShellDesktop::MovePointer(int x, int y) {
   if (!pointer_) {
     MoveBy(kPastTheScreen, kPastTheScreen);
@@ -326,13 +403,13 @@ void GnomeShellDesktop::MovePointer(int x, int y) {
   }
   const std::pair<int, int> target{x, y};
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const auto before = XwaylandPointer();
+    const auto before = SeenPointer();
     MoveBy(x - pointer_->first, y - pointer_->second);
     pointer_ = target;
     std::pair<int, int> seen = before;
     WaitUntil(
         [&] {
-          seen = XwaylandPointer();
+          seen = SeenPointer();
           return seen == target;
         },
         attempt == 0 ? 1s : 200ms, 1ms);
@@ -341,7 +418,7 @@ void GnomeShellDesktop::MovePointer(int x, int y) {
     if (seen != before)
       pointer_ = seen;
   }
-  Fail("Xwayland never saw the pointer at " + std::to_string(x) + "," + std::to_string(y));
+  Fail("the pointer never reached " + std::to_string(x) + "," + std::to_string(y));
 }
 
 Image GnomeShellDesktop::Capture(int x, int y, int width, int height) {
@@ -370,8 +447,9 @@ Image GnomeShellDesktop::Capture(int x, int y, int width, int height) {
 }  // namespace
 
 std::unique_ptr<WaylandDesktop> StartGnomeShellSession(int width, int height,
-                                                       const WaylandDesktop::Environment& marks) {
-  return std::make_unique<GnomeShellDesktop>(width, height, marks);
+                                                       const WaylandDesktop::Environment& marks,
+                                                       const WaylandDesktopOptions& options) {
+  return std::make_unique<GnomeShellDesktop>(width, height, marks, options);
 }
 
 }  // namespace testsupport

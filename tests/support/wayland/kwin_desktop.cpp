@@ -1,7 +1,10 @@
 // KDE's Wayland session, headless: kwin_wayland on a virtual output with
 // its own Xwayland, on a private session bus. The pointer is moved with
 // XTest on that Xwayland, which delivers it to X clients as a real one; the
-// pictures come from KWin's screenshot service.
+// pictures come from KWin's screenshot service. Started without Xwayland,
+// it moves its pointer through KWin's fake input over Wayland. Where a
+// window lies it does not say: KWin's scripts answer only into its log, and
+// its window information over D-Bus wants a window's id the test lacks.
 
 #include <optional>
 #include <stdexcept>
@@ -9,6 +12,10 @@
 
 #include "tests/support/wayland_desktop.h"
 #include "tests/support/x_session.h"
+
+#ifndef HOVERPULSE_KWIN_FAKE_INPUT
+#define HOVERPULSE_KWIN_FAKE_INPUT 0
+#endif
 
 #if HOVERPULSE_KWIN_SCREENSHOT
 
@@ -24,6 +31,9 @@
 
 #include "tests/support/process_group.h"
 #include "tests/support/wayland/kwin_screenshot.h"
+#if HOVERPULSE_KWIN_FAKE_INPUT
+#include "tests/support/wayland/kwin_fake_pointer.h"
+#endif
 
 namespace testsupport {
 namespace {
@@ -87,10 +97,16 @@ struct CloseDisplay {
 
 class KWinDesktop : public WaylandDesktop {
  public:
-  KWinDesktop(int width, int height, const Environment& marks);
+  KWinDesktop(int width, int height, const Environment& marks,
+              const WaylandDesktopOptions& options);
   ~KWinDesktop() override;
 
-  std::string XDisplayName() const override { return display_name_; }
+  std::string XDisplayName() const override;
+  ClientEnvironment WaylandClientEnvironment() const override {
+    return NativeClientEnvironment((In("runtime") / kWaylandSocket).string(),
+                                   In("runtime").string());
+  }
+  bool MovesPointer() const override { return options_.xwayland || HOVERPULSE_KWIN_FAKE_INPUT; }
   Environment XClientEnvironment() const override;
   void MovePointer(int x, int y) override;
   Image Capture(int x, int y, int width, int height) override;
@@ -101,12 +117,14 @@ class KWinDesktop : public WaylandDesktop {
   void StartBus();
   void StartCompositor(int width, int height);
   void ConnectToXwayland();
+  void ConnectToWayland();
   void WaitForScreenshots();
   fs::path WriteDisplayReporter() const;
   fs::path CopyOfCompositor() const;
   bool CompositorRunning() { return processes_.Running(compositor_pid_); }
 
   Environment marks_;
+  WaylandDesktopOptions options_;
   PrivateFolder folder_;
   std::string bus_address_;
   ProcessGroup processes_;
@@ -116,18 +134,45 @@ class KWinDesktop : public WaylandDesktop {
   std::string xauthority_;
   std::unique_ptr<Display, CloseDisplay> display_;
   std::optional<KWinScreenshot> screenshot_;
+#if HOVERPULSE_KWIN_FAKE_INPUT
+  std::optional<KWinFakePointer> fake_pointer_;
+#endif
 };
 
-KWinDesktop::KWinDesktop(int width, int height, const Environment& marks) : marks_(marks) {
+KWinDesktop::KWinDesktop(int width, int height, const Environment& marks,
+                         const WaylandDesktopOptions& options)
+    : marks_(marks), options_(options) {
   StartBus();
   StartCompositor(width, height);
-  ConnectToXwayland();
+  if (options_.xwayland)
+    ConnectToXwayland();
+  else
+    ConnectToWayland();
   WaitForScreenshots();
 }
 
 KWinDesktop::~KWinDesktop() {
+#if HOVERPULSE_KWIN_FAKE_INPUT
+  fake_pointer_.reset();
+#endif
   screenshot_.reset();
   display_.reset();
+}
+
+std::string KWinDesktop::XDisplayName() const {
+  if (!options_.xwayland)
+    throw std::logic_error("KWin desktop: started without Xwayland");
+  return display_name_;
+}
+
+void KWinDesktop::ConnectToWayland() {
+  const fs::path socket = In("runtime") / kWaylandSocket;
+  if (!WaitUntil([&] { return fs::exists(socket) || !CompositorRunning(); }, kStartTimeout, 10ms) ||
+      !CompositorRunning())
+    Fail("kwin_wayland made no Wayland socket");
+#if HOVERPULSE_KWIN_FAKE_INPUT
+  fake_pointer_.emplace(socket.string());
+#endif
 }
 
 void KWinDesktop::Fail(const std::string& what) const {
@@ -191,6 +236,8 @@ void KWinDesktop::StartCompositor(int width, int height) {
       // OpenGL (in software here): the QPainter fallback has no screenshots.
       {"KWIN_COMPOSE", "O2"},
       {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1"},
+      // Fake input is for trusted programs only; the test is one.
+      {"KWIN_WAYLAND_NO_PERMISSION_CHECKS", "1"},
   };
   environment.insert(environment.end(), marks_.begin(), marks_.end());
   // Software GL would otherwise start a thread per core.
@@ -198,11 +245,12 @@ void KWinDesktop::StartCompositor(int width, int height) {
     environment.emplace_back("LP_NUM_THREADS", "2");
   const std::vector<std::string> unset = {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY",
                                           "QT_QPA_PLATFORM", "SESSION_MANAGER"};
-  compositor_pid_ =
-      processes_.Start({CopyOfCompositor().string(), "--virtual", "--xwayland", "--width",
-                        std::to_string(width), "--height", std::to_string(height), "--socket",
-                        kWaylandSocket, "--no-lockscreen", WriteDisplayReporter().string()},
-                       environment, unset, In("kwin.log").string());
+  std::vector<std::string> argv = {
+      CopyOfCompositor().string(), "--virtual", "--width",      std::to_string(width), "--height",
+      std::to_string(height),      "--socket",  kWaylandSocket, "--no-lockscreen"};
+  if (options_.xwayland)
+    argv.insert(argv.end(), {"--xwayland", WriteDisplayReporter().string()});
+  compositor_pid_ = processes_.Start(argv, environment, unset, In("kwin.log").string());
 }
 
 void KWinDesktop::ConnectToXwayland() {
@@ -256,6 +304,14 @@ WaylandDesktop::Environment KWinDesktop::XClientEnvironment() const {
 }
 
 void KWinDesktop::MovePointer(int x, int y) {
+  if (!options_.xwayland) {
+#if HOVERPULSE_KWIN_FAKE_INPUT
+    fake_pointer_->MoveTo(x, y);
+    return;
+#else
+    Fail("built without wayland-scanner, it cannot move the pointer without Xwayland");
+#endif
+  }
   Display* display = display_.get();
   XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
   XSync(display, False);
@@ -288,8 +344,9 @@ std::optional<std::string> MissingForKWin() {
 }
 
 std::unique_ptr<WaylandDesktop> StartKWinDesktop(int width, int height,
-                                                 const WaylandDesktop::Environment& marks) {
-  return std::make_unique<KWinDesktop>(width, height, marks);
+                                                 const WaylandDesktop::Environment& marks,
+                                                 const WaylandDesktopOptions& options) {
+  return std::make_unique<KWinDesktop>(width, height, marks, options);
 }
 
 }  // namespace testsupport
@@ -303,7 +360,8 @@ std::optional<std::string> MissingForKWin() {
   return std::string("libdbus-1-dev (when the tests were built)");
 }
 
-std::unique_ptr<WaylandDesktop> StartKWinDesktop(int, int, const WaylandDesktop::Environment&) {
+std::unique_ptr<WaylandDesktop> StartKWinDesktop(int, int, const WaylandDesktop::Environment&,
+                                                 const WaylandDesktopOptions&) {
   throw std::runtime_error("KWin desktop: the tests were built without libdbus");
 }
 

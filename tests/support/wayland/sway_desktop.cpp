@@ -1,7 +1,8 @@
-// sway, headless, with Xwayland: the tiling Wayland desktop. It runs as an
-// unprivileged user (it refuses root) on a runtime folder of its own; the
-// test reaches its Wayland socket for a virtual pointer and screen copies,
-// and its Xwayland through a connection of its own.
+// sway, headless, with Xwayland or without: the tiling Wayland desktop. It
+// runs as an unprivileged user (it refuses root) on a runtime folder of its
+// own; the test reaches its Wayland socket for a virtual pointer and screen
+// copies, its IPC socket for where windows lie, and its Xwayland, if any,
+// through a connection of its own.
 
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -98,8 +100,9 @@ WaylandDesktop::Environment SwayEnvironment(const std::string& runtime_dir,
 
 class SwayDesktop : public WaylandDesktop {
  public:
-  SwayDesktop(const SwayUser& user, int width, int height, const Environment& marks)
-      : user_(user), marks_(marks) {
+  SwayDesktop(const SwayUser& user, int width, int height, const Environment& marks,
+              const WaylandDesktopOptions& options)
+      : user_(user), marks_(marks), options_(options) {
     try {
       Start(width, height);
     } catch (...) {
@@ -111,7 +114,11 @@ class SwayDesktop : public WaylandDesktop {
   SwayDesktop(const SwayDesktop&) = delete;
   SwayDesktop& operator=(const SwayDesktop&) = delete;
 
-  std::string XDisplayName() const override { return display_name_; }
+  std::string XDisplayName() const override;
+  ClientEnvironment WaylandClientEnvironment() const override {
+    return NativeClientEnvironment(wayland_socket_, runtime_dir_.string());
+  }
+  std::optional<WindowArea> FindWindow(const std::string& app_id) override;
   void MovePointer(int x, int y) override;
   Image Capture(int x, int y, int width, int height) override;
   bool MoveWindowsOfClass(const std::string& wm_class, int x, int y) override;
@@ -135,7 +142,9 @@ class SwayDesktop : public WaylandDesktop {
 
   SwayUser user_;
   Environment marks_;
+  WaylandDesktopOptions options_;
   fs::path runtime_dir_;
+  std::string wayland_socket_;
   pid_t sway_pid_ = -1;
   std::string display_name_;
   Display* x_ = nullptr;
@@ -146,8 +155,16 @@ void SwayDesktop::Start(int width, int height) {
   MakeRuntimeDir();
   WriteConfig(width, height);
   StartSway();
-  wayland_ = std::make_unique<SwayWaylandClient>(WaitForWaylandSocket());
-  WaitForXwayland();
+  wayland_socket_ = WaitForWaylandSocket();
+  wayland_ = std::make_unique<SwayWaylandClient>(wayland_socket_);
+  if (options_.xwayland)
+    WaitForXwayland();
+}
+
+std::string SwayDesktop::XDisplayName() const {
+  if (!options_.xwayland)
+    throw std::logic_error("sway desktop: started without Xwayland");
+  return display_name_;
 }
 
 void SwayDesktop::MakeRuntimeDir() {
@@ -159,19 +176,24 @@ void SwayDesktop::MakeRuntimeDir() {
     Fail("cannot give the runtime folder to sway's user");
 }
 
-// A user's configuration: X programs on Xwayland, one output of the screen's
-// size, and the program's window floating rather than tiled, with no border
-// of sway's, so that it keeps its own size and a move puts its client area
-// where asked.
+// A user's configuration: X programs on Xwayland (or none at all), one
+// output of the screen's size, and the program's window floating rather
+// than tiled, with no border of sway's, so that it keeps its own size and a
+// move puts its client area where asked. Without Xwayland every native
+// window floats, keeping the size its buffer gives it.
 void SwayDesktop::WriteConfig(int width, int height) const {
   std::ofstream config(runtime_dir_ / "config");
-  config << "xwayland force\n"
+  config << (options_.xwayland ? "xwayland force\n" : "xwayland disable\n")
          << "output HEADLESS-1 resolution " << width << "x" << height << " position 0 0\n"
          << "for_window [class=\"Hoverpulse\"] floating enable\n"
-         << "default_floating_border none\n"
-         << "exec sh -c 'xhost +si:localuser:" << UserName(geteuid())
-         << " >/dev/null && echo \"$DISPLAY\" > \"$XDG_RUNTIME_DIR/x-display.new\" && "
-            "mv \"$XDG_RUNTIME_DIR/x-display.new\" \"$XDG_RUNTIME_DIR/x-display\"'\n";
+         << "default_floating_border none\n";
+  if (options_.xwayland) {
+    config << "exec sh -c 'xhost +si:localuser:" << UserName(geteuid())
+           << " >/dev/null && echo \"$DISPLAY\" > \"$XDG_RUNTIME_DIR/x-display.new\" && "
+              "mv \"$XDG_RUNTIME_DIR/x-display.new\" \"$XDG_RUNTIME_DIR/x-display\"'\n";
+  } else {
+    config << "for_window [app_id=\".+\"] floating enable\n";
+  }
   if (!config)
     Fail("cannot write sway's configuration");
 }
@@ -264,6 +286,10 @@ std::pair<int, int> SwayDesktop::XwaylandPointer() {
 // shows the window (a pixel up); X clients are meant to see the pointer at
 // (x, y), so a second move makes up the difference.
 void SwayDesktop::MovePointer(int x, int y) {
+  if (!options_.xwayland) {
+    wayland_->MovePointer(x, y);
+    return;
+  }
   const std::pair<int, int> wanted{x, y};
   const auto near = [&](std::pair<int, int> seen) {
     return std::abs(seen.first - x) <= 2 && std::abs(seen.second - y) <= 2;
@@ -283,6 +309,42 @@ void SwayDesktop::MovePointer(int x, int y) {
 
 Image SwayDesktop::Capture(int x, int y, int width, int height) {
   return wayland_->Capture(x, y, width, height);
+}
+
+// The rectangle of the first `"key": {...}` at or after `from`.
+std::optional<WindowArea> RectAfter(const std::string& tree, std::size_t from) {
+  static const std::regex rect(
+      R"(^[^{]*\{\s*"x":\s*(-?\d+),\s*"y":\s*(-?\d+),\s*"width":\s*(\d+),\s*"height":\s*(\d+))");
+  std::smatch match;
+  const std::string rest = tree.substr(from, 200);
+  if (!std::regex_search(rest, match, rect))
+    return std::nullopt;
+  return WindowArea{std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]),
+                    std::stoi(match[4])};
+}
+
+// sway's tree gives each view's fields before its children's, so the
+// nearest "rect" and "window_rect" before the app_id are the view's own:
+// where its container lies, and where in it the window's content does.
+std::optional<WindowArea> SwayDesktop::FindWindow(const std::string& app_id) {
+  ChildProcess swaymsg({"swaymsg", "-s", IpcSocket(), "-t", "get_tree"});
+  const auto status = swaymsg.Wait(kExitBound);
+  if (!status || !status->exited || status->code != 0)
+    Fail("swaymsg could not read the tree: " + swaymsg.Stderr());
+  const std::string tree = swaymsg.Stdout();
+  const std::size_t view = tree.find("\"app_id\": \"" + app_id + "\"");
+  if (view == std::string::npos)
+    return std::nullopt;
+  const std::size_t outer = tree.rfind("\"rect\":", view);
+  const std::size_t inner = tree.rfind("\"window_rect\":", view);
+  if (outer == std::string::npos || inner == std::string::npos)
+    return std::nullopt;
+  const auto container = RectAfter(tree, outer);
+  const auto content = RectAfter(tree, inner);
+  if (!container || !content || content->width == 0)
+    return std::nullopt;
+  return WindowArea{container->x + content->x, container->y + content->y, content->width,
+                    content->height};
 }
 
 std::string SwayDesktop::IpcSocket() const {
@@ -389,11 +451,12 @@ std::optional<std::string> MissingForSway() {
 }
 
 std::unique_ptr<WaylandDesktop> StartSwayDesktop(int width, int height,
-                                                 const WaylandDesktop::Environment& marks) {
+                                                 const WaylandDesktop::Environment& marks,
+                                                 const WaylandDesktopOptions& options) {
   const auto user = UserForSway();
   if (!user)
     throw std::runtime_error("sway desktop: no unprivileged user \"nobody\" to run sway");
-  return std::make_unique<SwayDesktop>(*user, width, height, marks);
+  return std::make_unique<SwayDesktop>(*user, width, height, marks, options);
 }
 
 #else
@@ -402,7 +465,8 @@ std::optional<std::string> MissingForSway() {
   return std::string("libwayland-dev and wayland-scanner (the sway desktop's client)");
 }
 
-std::unique_ptr<WaylandDesktop> StartSwayDesktop(int, int, const WaylandDesktop::Environment&) {
+std::unique_ptr<WaylandDesktop> StartSwayDesktop(int, int, const WaylandDesktop::Environment&,
+                                                 const WaylandDesktopOptions&) {
   throw std::runtime_error("sway desktop: built without libwayland-dev and wayland-scanner");
 }
 

@@ -6,7 +6,10 @@
 // Headless weston has no input device, so the compositor has no pointer of
 // its own; the pointer is moved in the X server with XTest, which gives X
 // clients their Enter and Motion events (and no pointer is drawn on the
-// screen). The pictures come from weston itself, over Wayland.
+// screen). Started without Xwayland, it has no pointer at all: headless
+// weston makes no seat device and offers its clients no way to fake one.
+// The pictures come from weston itself, over Wayland. Where a window lies
+// it does not say: its desktop shell has no query for it.
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -89,13 +92,18 @@ std::string LastLines(const std::string& text, int count) {
 
 class WestonDesktop : public WaylandDesktop {
  public:
-  WestonDesktop(int width, int height, const Environment& marks);
+  WestonDesktop(int width, int height, const Environment& marks,
+                const WaylandDesktopOptions& options);
   ~WestonDesktop() override;
   WestonDesktop(const WestonDesktop&) = delete;
   WestonDesktop& operator=(const WestonDesktop&) = delete;
 
-  std::string XDisplayName() const override { return x_display_name_; }
+  std::string XDisplayName() const override;
+  ClientEnvironment WaylandClientEnvironment() const override {
+    return NativeClientEnvironment(runtime_dir_ + "/" + kSocketName, runtime_dir_);
+  }
   void MovePointer(int x, int y) override;
+  bool MovesPointer() const override { return options_.xwayland; }
   Image Capture(int x, int y, int width, int height) override;
 
  private:
@@ -108,6 +116,7 @@ class WestonDesktop : public WaylandDesktop {
   void Stop();
 
   Environment marks_;
+  WaylandDesktopOptions options_;
   std::string runtime_dir_;
   std::string log_path_;
   pid_t weston_pid_ = -1;
@@ -116,14 +125,17 @@ class WestonDesktop : public WaylandDesktop {
   std::unique_ptr<WestonScreenCapture> capture_;
 };
 
-WestonDesktop::WestonDesktop(int width, int height, const Environment& marks)
-    : marks_(marks), runtime_dir_(MakeRuntimeDir()) {
+WestonDesktop::WestonDesktop(int width, int height, const Environment& marks,
+                             const WaylandDesktopOptions& options)
+    : marks_(marks), options_(options), runtime_dir_(MakeRuntimeDir()) {
   log_path_ = runtime_dir_ + "/weston.log";
   try {
     StartCompositor(width, height);
     capture_ = std::make_unique<WestonScreenCapture>(runtime_dir_ + "/" + kSocketName);
-    WaitForXServer();
-    WaitForWindowManager();
+    if (options_.xwayland) {
+      WaitForXServer();
+      WaitForWindowManager();
+    }
     WaitForDesktopShell();
   } catch (...) {
     Stop();
@@ -133,6 +145,12 @@ WestonDesktop::WestonDesktop(int width, int height, const Environment& marks)
 
 WestonDesktop::~WestonDesktop() {
   Stop();
+}
+
+std::string WestonDesktop::XDisplayName() const {
+  if (!options_.xwayland)
+    throw std::logic_error("weston desktop: started without Xwayland");
+  return x_display_name_;
 }
 
 void WestonDesktop::Stop() {
@@ -164,17 +182,23 @@ void WestonDesktop::StartCompositor(int width, int height) {
   Environment environment = {{"XDG_RUNTIME_DIR", runtime_dir_}};
   environment.insert(environment.end(), marks_.begin(), marks_.end());
   const Stream log = Stream::File(log_path_, O_WRONLY | O_CREAT | O_APPEND, 0600);
-  weston_pid_ =
-      SpawnProcess({"weston", "--backend=headless-backend.so", "--use-pixman",
-                    "--width=" + std::to_string(width), "--height=" + std::to_string(height),
-                    std::string("--socket=") + kSocketName, "--xwayland", "--debug",
-                    "--idle-time=0", "--no-config"},
-                   {.set = environment,
-                    .unset = {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"},
-                    .output = log,
-                    .errors = log,
-                    .process_group = 0,
-                    .ends_with_test = true});
+  std::vector<std::string> argv = {"weston",
+                                   "--backend=headless-backend.so",
+                                   "--use-pixman",
+                                   "--width=" + std::to_string(width),
+                                   "--height=" + std::to_string(height),
+                                   std::string("--socket=") + kSocketName,
+                                   "--debug",
+                                   "--idle-time=0",
+                                   "--no-config"};
+  if (options_.xwayland)
+    argv.emplace_back("--xwayland");
+  weston_pid_ = SpawnProcess(argv, {.set = environment,
+                                    .unset = {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"},
+                                    .output = log,
+                                    .errors = log,
+                                    .process_group = 0,
+                                    .ends_with_test = true});
   if (weston_pid_ < 0)
     throw std::runtime_error("weston desktop: fork failed");
   const std::string socket_path = runtime_dir_ + "/" + kSocketName;
@@ -241,6 +265,8 @@ void WestonDesktop::WaitForDesktopShell() {
 }
 
 void WestonDesktop::MovePointer(int x, int y) {
+  if (!options_.xwayland)
+    throw std::runtime_error("weston desktop: without Xwayland there is no pointer to move");
   XTestFakeMotionEvent(keeper_, DefaultScreen(keeper_), x, y, CurrentTime);
   const IgnoredXErrors ignored(keeper_);
   const bool there = WaitUntil(
@@ -278,8 +304,9 @@ std::optional<std::string> MissingForWeston() {
 }
 
 std::unique_ptr<WaylandDesktop> StartWestonDesktop(int width, int height,
-                                                   const WaylandDesktop::Environment& marks) {
-  return std::make_unique<WestonDesktop>(width, height, marks);
+                                                   const WaylandDesktop::Environment& marks,
+                                                   const WaylandDesktopOptions& options) {
+  return std::make_unique<WestonDesktop>(width, height, marks, options);
 }
 
 #else
@@ -289,7 +316,8 @@ std::optional<std::string> MissingForWeston() {
   return std::string("libwayland-client (the weston desktop's screen capture)");
 }
 
-std::unique_ptr<WaylandDesktop> StartWestonDesktop(int, int, const WaylandDesktop::Environment&) {
+std::unique_ptr<WaylandDesktop> StartWestonDesktop(int, int, const WaylandDesktop::Environment&,
+                                                   const WaylandDesktopOptions&) {
   throw std::runtime_error("weston desktop: built without libwayland-client");
 }
 
