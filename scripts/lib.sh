@@ -23,6 +23,7 @@ RUNTIME_PACKAGES=(
   mutter dbus-daemon kwin-x11 kwin-wayland
   gnome-shell
   sway
+  libdecor-0-plugin-1-cairo
   valgrind
   "${PACKAGING_PACKAGES[@]}"
 )
