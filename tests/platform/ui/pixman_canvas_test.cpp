@@ -147,6 +147,15 @@ const Program kPrograms[] = {
        c.TextOut(48, 4, "Label2", FontIn(0x0000FF));
        c.TextOut(8, 20, "OK Wavy", FontIn(0xFF0000, true));
      }},
+    {"LargeText",
+     [](TCanvas& c) {
+       Background(c);
+       TFont large = FontIn(0x000000);
+       large.SetHeight(-19);
+       c.TextOut(2, 2, "Hover gy", large);
+       large.SetHeight(24);
+       c.TextOut(50, 10, "Aq", large);
+     }},
     {"ClippedAndUnderlinedText",
      [](TCanvas& c) {
        Background(c);
