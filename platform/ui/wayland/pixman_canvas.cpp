@@ -10,8 +10,8 @@ namespace {
 using UniqueImage = std::unique_ptr<pixman_image_t, decltype(&pixman_image_unref)>;
 
 // Polygons are sampled where the X server samples them, at the pixel's
-// centre, so that at scale 1 the same pixels are filled.
-constexpr double kSampleOffset = 0.5;
+// integer coordinates, so that at scale 1 the same pixels are filled.
+constexpr double kSampleOffset = 0;
 
 pixman_color_t PixmanColor(std::uint32_t rgb) {
   return {static_cast<std::uint16_t>(((rgb >> 16) & 0xFF) * 257),
@@ -77,7 +77,9 @@ void PixmanCanvas::FillRect(const TRect& rect, std::uint32_t rgb) {
 }
 
 void PixmanCanvas::FrameRect(const TRect& rect, std::uint32_t rgb) {
-  if (rect.Empty())
+  // The X path outlines a one-pixel rectangle as a rectangle of no size,
+  // which the server leaves undrawn.
+  if (rect.Empty() || (rect.Width() == 1 && rect.Height() == 1))
     return;
   const TRect outer = DeviceRect(rect, scale_);
   const TRect inner =
