@@ -11,7 +11,8 @@ BUILD_PACKAGES=(
   cmake g++ make pkg-config clang-format
   libx11-dev libxrender-dev libxft-dev libfontconfig-dev libxfixes-dev libxrandr-dev
   libgtest-dev libgmock-dev libbenchmark-dev libdbus-1-dev
-  libwayland-dev libwayland-bin libpixman-1-dev
+  libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libdecor-0-dev libpixman-1-dev
+  libfreetype-dev
   libpng-dev
 )
 # Needed to build the Debian package (scripts/package) and to check it.
