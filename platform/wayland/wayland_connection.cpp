@@ -23,6 +23,18 @@ std::string DisplayName() {
   return name != nullptr && *name != '\0' ? name : "wayland-0";
 }
 
+bool Set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// Whether libwayland can tell where the compositor's socket is: without
+// either, it says so on stderr itself, and the program has a message of its
+// own for that.
+bool SocketNamed() {
+  return Set("WAYLAND_SOCKET") || DisplayName().starts_with('/') || Set("XDG_RUNTIME_DIR");
+}
+
 template <class T>
 T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface& interface,
         std::uint32_t offered, std::uint32_t wanted) {
@@ -77,6 +89,10 @@ WaylandConnection::WaylandConnection(Key, wl_display* display)
 
 std::unique_ptr<WaylandConnection> WaylandConnection::Connect(std::string& reason, bool& lacking) {
   lacking = false;
+  if (!SocketNamed()) {
+    reason = "cannot connect to the Wayland display (XDG_RUNTIME_DIR is not set)";
+    return nullptr;
+  }
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) {
     reason = "cannot connect to the Wayland display \"" + DisplayName() + "\"";
