@@ -36,10 +36,14 @@ names() { tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/[[:space:]]//g; /^$/d'; }
 [ "$(field Description | wc -l)" -gt 1 ] || fail "the Description has no long text"
 depends="$(field Depends | names)"
 recommends="$(field Recommends | names)"
-for package in libx11-6 libxrender1 libxft2 libxfixes3 libfontconfig1; do
+# X11's libraries, then Wayland's with those the program paints through there.
+for package in libx11-6 libxrender1 libxft2 libxfixes3 libfontconfig1 \
+  libwayland-client0 libxkbcommon0 libdecor-0-0 libpixman-1-0 libfreetype6; do
   grep -qx "$package" <<<"$depends" || fail "Depends lacks $package: $(field Depends)"
 done
-grep -qx fonts-wine <<<"$recommends" || fail "Recommends lacks fonts-wine: $(field Recommends)"
+for package in fonts-wine libdecor-0-plugin-1-cairo; do
+  grep -qx "$package" <<<"$recommends" || fail "Recommends lacks $package: $(field Recommends)"
+done
 
 # --- file list: exactly these files, nothing stray
 expected="$(sort <<'LIST'
@@ -106,17 +110,27 @@ launchable="$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1
   fail "the metadata launches \"$launchable\", not a shipped desktop entry"
 grep -q '<summary>[^<]' "$metainfo" || fail "the metadata has no summary"
 grep -q '<description>' "$metainfo" || fail "the metadata has no description"
+grep -q 'Wayland' "$metainfo" || fail "the metadata does not say it runs on Wayland"
 
 # --- manual page: renders cleanly and covers what a user needs
 manual="$share/man/man1/hoverpulse.1.gz"
 warnings="$(MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null)"
 [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
 page="$(MANWIDTH=200 man -l "$manual" 2>/dev/null | col -b)"
-for topic in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT "EXIT STATUS" "COMPOSITING MANAGERS"; do
+for topic in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT "EXIT STATUS" DIAGNOSTICS WAYLAND \
+  "COMPOSITING MANAGERS"; do
   grep -qx "$topic" <<<"$page" || fail "the manual page has no section $topic"
 done
-for word in DISPLAY FONTCONFIG_FILE Xft.dpi fonts-wine hoverpulse-overlay _NET_WM_WINDOW_TYPE_DESKTOP; do
+for word in DISPLAY FONTCONFIG_FILE Xft.dpi fonts-wine hoverpulse-overlay _NET_WM_WINDOW_TYPE_DESKTOP \
+  WAYLAND_DISPLAY XDG_RUNTIME_DIR HOVERPULSE_BACKEND libdecor-0-plugin-1-cairo; do
   grep -qF "$word" <<<"$page" || fail "the manual page does not mention $word"
+done
+# Each message the program can end with is explained, NAME standing for
+# what it fills in.
+for message in 'cannot open display "NAME"' 'cannot connect to the Wayland display "NAME"' \
+  'the Wayland compositor offers no NAME' 'lost the connection to the Wayland display' \
+  'lost the connection to the X server' 'HOVERPULSE_BACKEND names no window system:'; do
+  grep -qF "$message" <<<"$page" || fail "the manual page does not explain \"$message\""
 done
 grep -q "hoverpulse $version" <<<"$page" || fail "the manual page is not for version $version"
 
