@@ -5,8 +5,8 @@
 
 #include "platform/core/program_name.h"
 #include "platform/core/window_system_choice.h"
-#include "platform/wayland/wayland_connection.h"
-#include "platform/x11/x_connection.h"
+#include "platform/wayland/wayland_display_open.h"
+#include "platform/x11/x_display_open.h"
 
 namespace platform {
 namespace {

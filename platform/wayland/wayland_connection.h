@@ -15,6 +15,7 @@
 #include "platform/core/listener_list.h"
 #include "platform/core/subscription.h"
 #include "platform/wayland/unique_proxy.h"
+#include "platform/wayland/wayland_display_open.h"
 
 struct wp_viewporter;
 struct wp_fractional_scale_manager_v1;
@@ -84,16 +85,10 @@ class WaylandConnection {
   std::unique_ptr<WaylandEventSource> source_;
 };
 
-enum class WaylandFailure { kUnreachable, kLacking };
-
 // The connection the program runs on: ConnectWayland makes it, once.
-// nullopt on success, else why it cannot, and `failure` says whether there
-// was no compositor or one that lacks a global the program needs.
-std::optional<std::string> ConnectWayland(WaylandFailure& failure);
 bool WaylandConnected();
 // The open connection; only while WaylandConnected().
 WaylandConnection& Wayland();
-void DisconnectWayland();
 
 // "hoverpulse: lost the connection to the Wayland display" on stderr, exit
 // status 1.

@@ -4,8 +4,7 @@
 
 #include <X11/Xlib.h>
 
-#include <optional>
-#include <string>
+#include "platform/x11/x_display_open.h"
 
 namespace platform {
 
@@ -15,8 +14,6 @@ namespace platform {
 // so it does, saying why, on a screen without direct colours (TrueColor or
 // DirectColor).
 Display* XDisplay();
-// Opens it if it can; else says why, and the program goes on.
-std::optional<std::string> OpenXDisplay();
 int XScreen();
 ::Window XRoot();
 
