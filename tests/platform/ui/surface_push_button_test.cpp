@@ -36,6 +36,10 @@ struct ButtonCase {
   int repaints;
 };
 
+void PrintTo(const ButtonCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
 class SurfacePushButtonTest : public testing::TestWithParam<ButtonCase> {};
 
 TEST_P(SurfacePushButtonTest, ClicksOnlyOnAPressAndReleaseOverIt) {
