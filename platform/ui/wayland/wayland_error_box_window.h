@@ -1,0 +1,71 @@
+#pragma once
+
+// The error box as a toplevel of its own beside the form's: the same layout
+// and pixels as on X, the OK button painted on the box's surface, and input
+// kept to the box while its modal loop runs.
+
+#include <libdecor.h>
+#include <wayland-client.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/subscription.h"
+#include "platform/ui/error_box_layout.h"
+#include "platform/ui/font.h"
+#include "platform/ui/wayland/surface_presenter.h"
+#include "platform/ui/wayland/surface_push_button.h"
+#include "platform/wayland/unique_proxy.h"
+#include "platform/wayland/wayland_seat.h"
+
+namespace platform {
+
+class WaylandErrorBoxWindow : private SurfaceInputHandler {
+ public:
+  // Throws std::runtime_error when `font` cannot be opened. `owner` is the
+  // id of the form window the box is for, or 0.
+  WaylandErrorBoxWindow(const TFont& font, const std::string& caption, const std::string& message,
+                        unsigned long owner);
+  ~WaylandErrorBoxWindow();
+  WaylandErrorBoxWindow(const WaylandErrorBoxWindow&) = delete;
+  WaylandErrorBoxWindow& operator=(const WaylandErrorBoxWindow&) = delete;
+
+  // Shows the box and returns once it is dismissed.
+  void RunModal();
+
+  // For tests: what the innermost box showing hears of the seat, or nullptr
+  // while none shows.
+  static SurfaceInputHandler* ShownInput();
+
+ private:
+  static void OnConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
+  static void OnClose(libdecor_frame* frame, void* data);
+  static void OnCommit(libdecor_frame* frame, void* data);
+  static void OnDismissPopup(libdecor_frame* frame, const char* seat_name, void* data);
+  static libdecor_frame_interface frame_interface_;
+
+  void Map(const std::string& caption, unsigned long owner);
+  void Configured(libdecor_configuration* configuration);
+  void Paint();
+  void PaintBox(TCanvas& canvas) const;
+
+  void PointerEntered(double x, double y) override;
+  void PointerLeft() override;
+  void PointerMoved(double x, double y) override;
+  void ButtonChanged(std::uint32_t button, bool pressed) override;
+  void KeyPressed(xkb_keysym_t symbol) override;
+
+  TFont font_;
+  UniqueProxy<wl_surface> surface_;
+  SurfacePresenter presenter_;
+  ErrorBoxLayout layout_;
+  std::vector<ColorRun> icon_;
+  SurfacePushButton button_;
+  std::unique_ptr<libdecor_frame, void (*)(libdecor_frame*)> frame_;
+  Subscription input_;
+  bool configured_ = false;
+  bool dismissed_ = false;
+};
+
+}  // namespace platform
