@@ -156,4 +156,24 @@ std::vector<ColorRun> ErrorIconRuns(TPoint corner) {
   return runs;
 }
 
+TFont ErrorBoxFont() {
+  TFont font;
+  font.SetName("Tahoma");
+  font.SetHeight(-11);
+  font.SetColor(clBlack);
+  return font;
+}
+
+void PaintErrorBoxFace(TCanvas& canvas, const ErrorBoxLayout& layout,
+                       const std::vector<ColorRun>& icon, const TFont& font) {
+  canvas.FillRect(TRect::FromSize(0, 0, layout.width, layout.height), kErrorBoxFaceColor);
+  for (const ColorRun& run : icon)
+    canvas.FillRect(run.rect, run.rgb);
+  int top = layout.text.top;
+  for (const std::string& line : layout.lines) {
+    canvas.TextOut(layout.text.left, top, line, font);
+    top += layout.line_height;
+  }
+}
+
 }  // namespace platform

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/core/geometry.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/font.h"
 
 namespace platform {
 
@@ -57,5 +59,14 @@ struct ColorRun {
   bool operator==(const ColorRun&) const = default;
 };
 std::vector<ColorRun> ErrorIconRuns(TPoint corner);
+
+// The box's face colour, and what it draws its text with, on every window
+// system.
+inline constexpr std::uint32_t kErrorBoxFaceColor = 0xF0F0F0;
+TFont ErrorBoxFont();
+
+// The box's face, icon and message lines; its button paints itself.
+void PaintErrorBoxFace(TCanvas& canvas, const ErrorBoxLayout& layout,
+                       const std::vector<ColorRun>& icon, const TFont& font);
 
 }  // namespace platform

@@ -5,28 +5,16 @@
 #include <stdexcept>
 
 #include "platform/core/program_name.h"
+#include "platform/ui/error_box_layout.h"
 #include "platform/ui/wayland/wayland_error_box_window.h"
 #include "platform/wayland/wayland_connection.h"
 
 namespace platform {
-namespace {
-
-// The X box's font, so that the box lays out alike on both.
-TFont BoxFont() {
-  TFont font;
-  font.SetName("Tahoma");
-  font.SetHeight(-11);
-  font.SetColor(clBlack);
-  return font;
-}
-
-}  // namespace
-
 void ShowWaylandErrorBox(const std::string& caption, const std::string& message,
                          unsigned long owner) {
   std::optional<WaylandErrorBoxWindow> box;
   try {
-    box.emplace(BoxFont(), caption, message, owner);
+    box.emplace(ErrorBoxFont(), caption, message, owner);
   } catch (const std::runtime_error&) {
     std::fprintf(stderr, "%s: %s: %s\n", kProgramName, caption.c_str(), message.c_str());
     return;

@@ -15,8 +15,6 @@
 namespace platform {
 namespace {
 
-constexpr std::uint32_t kFaceColor = 0xF0F0F0;
-
 WaylandErrorBoxWindow* g_shown = nullptr;
 
 TextMetrics MetricsOf(const FreeTypeFont& font) {
@@ -35,21 +33,9 @@ bool IsDismissKey(xkb_keysym_t symbol) {
 
 }  // namespace
 
-libdecor_frame_interface WaylandErrorBoxWindow::frame_interface_ = {
-    .configure = WaylandErrorBoxWindow::OnConfigure,
-    .close = WaylandErrorBoxWindow::OnClose,
-    .commit = WaylandErrorBoxWindow::OnCommit,
-    .dismiss_popup = WaylandErrorBoxWindow::OnDismissPopup,
-    .reserved0 = nullptr,
-    .reserved1 = nullptr,
-    .reserved2 = nullptr,
-    .reserved3 = nullptr,
-    .reserved4 = nullptr,
-    .reserved5 = nullptr,
-    .reserved6 = nullptr,
-    .reserved7 = nullptr,
-    .reserved8 = nullptr,
-    .reserved9 = nullptr};
+libdecor_frame_interface WaylandErrorBoxWindow::frame_interface_ =
+    FrameHandlers(WaylandErrorBoxWindow::OnConfigure, WaylandErrorBoxWindow::OnClose,
+                  WaylandErrorBoxWindow::OnCommit);
 
 WaylandErrorBoxWindow::WaylandErrorBoxWindow(const TFont& font, const std::string& caption,
                                              const std::string& message, unsigned long owner)
@@ -117,8 +103,6 @@ void WaylandErrorBoxWindow::OnCommit(libdecor_frame*, void* data) {
   wl_surface_commit(static_cast<WaylandErrorBoxWindow*>(data)->surface_.get());
 }
 
-void WaylandErrorBoxWindow::OnDismissPopup(libdecor_frame*, const char*, void*) {}
-
 // The box keeps its own size, whatever the compositor offers.
 void WaylandErrorBoxWindow::Configured(libdecor_configuration* configuration) {
   libdecor_state* state = libdecor_state_new(layout_.width, layout_.height);
@@ -136,14 +120,7 @@ void WaylandErrorBoxWindow::Paint() {
 }
 
 void WaylandErrorBoxWindow::PaintBox(TCanvas& canvas) const {
-  canvas.FillRect(TRect::FromSize(0, 0, layout_.width, layout_.height), kFaceColor);
-  for (const ColorRun& run : icon_)
-    canvas.FillRect(run.rect, run.rgb);
-  int top = layout_.text.top;
-  for (const std::string& line : layout_.lines) {
-    canvas.TextOut(layout_.text.left, top, line, font_);
-    top += layout_.line_height;
-  }
+  PaintErrorBoxFace(canvas, layout_, icon_, font_);
   button_.Paint(canvas, font_, layout_.button_label);
 }
 

@@ -14,8 +14,8 @@
 #include "platform/core/subscription.h"
 #include "platform/ui/error_box_layout.h"
 #include "platform/ui/font.h"
+#include "platform/ui/push_button.h"
 #include "platform/ui/wayland/surface_presenter.h"
-#include "platform/ui/wayland/surface_push_button.h"
 #include "platform/wayland/unique_proxy.h"
 #include "platform/wayland/wayland_seat.h"
 
@@ -42,7 +42,6 @@ class WaylandErrorBoxWindow : private SurfaceInputHandler {
   static void OnConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
   static void OnClose(libdecor_frame* frame, void* data);
   static void OnCommit(libdecor_frame* frame, void* data);
-  static void OnDismissPopup(libdecor_frame* frame, const char* seat_name, void* data);
   static libdecor_frame_interface frame_interface_;
 
   void Map(const std::string& caption, unsigned long owner);
@@ -61,7 +60,7 @@ class WaylandErrorBoxWindow : private SurfaceInputHandler {
   SurfacePresenter presenter_;
   ErrorBoxLayout layout_;
   std::vector<ColorRun> icon_;
-  SurfacePushButton button_;
+  PushButton button_;
   std::unique_ptr<libdecor_frame, void (*)(libdecor_frame*)> frame_;
   Subscription input_;
   bool configured_ = false;

@@ -46,21 +46,6 @@ PointerButton ButtonOf(std::uint32_t button) {
   }
 }
 
-libdecor_frame_interface g_frame_interface = {.configure = nullptr,
-                                              .close = nullptr,
-                                              .commit = nullptr,
-                                              .dismiss_popup = nullptr,
-                                              .reserved0 = nullptr,
-                                              .reserved1 = nullptr,
-                                              .reserved2 = nullptr,
-                                              .reserved3 = nullptr,
-                                              .reserved4 = nullptr,
-                                              .reserved5 = nullptr,
-                                              .reserved6 = nullptr,
-                                              .reserved7 = nullptr,
-                                              .reserved8 = nullptr,
-                                              .reserved9 = nullptr};
-
 }  // namespace
 
 WaylandFormWindow::WaylandFormWindow(FormWindowClient& client, const TRect& outer)
@@ -92,11 +77,8 @@ WaylandFormWindow::~WaylandFormWindow() {
 void WaylandFormWindow::Show() {
   if (frame_ != nullptr)
     return;
-  g_frame_interface.configure = OnConfigure;
-  g_frame_interface.close = OnClose;
-  g_frame_interface.commit = OnCommit;
-  g_frame_interface.dismiss_popup = OnDismissPopup;
-  frame_.reset(libdecor_decorate(WindowFrames(), surface_.get(), &g_frame_interface, this));
+  static libdecor_frame_interface handlers = FrameHandlers(OnConfigure, OnClose, OnCommit);
+  frame_.reset(libdecor_decorate(WindowFrames(), surface_.get(), &handlers, this));
   libdecor_frame_set_app_id(frame_.get(), kProgramName);
   libdecor_frame_set_title(frame_.get(), title_.c_str());
   libdecor_frame_map(frame_.get());
@@ -149,8 +131,6 @@ void WaylandFormWindow::OnClose(libdecor_frame*, void* data) {
 void WaylandFormWindow::OnCommit(libdecor_frame*, void* data) {
   wl_surface_commit(static_cast<WaylandFormWindow*>(data)->surface_.get());
 }
-
-void WaylandFormWindow::OnDismissPopup(libdecor_frame*, const char*, void*) {}
 
 void WaylandFormWindow::Configured(libdecor_configuration* configuration) {
   int width = 0;

@@ -57,7 +57,6 @@ class WaylandFormWindow : public FormWindow, private SurfaceInputHandler {
   static void OnConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
   static void OnClose(libdecor_frame* frame, void* data);
   static void OnCommit(libdecor_frame* frame, void* data);
-  static void OnDismissPopup(libdecor_frame* frame, const char* seat_name, void* data);
   void Configured(libdecor_configuration* configuration);
   void CommitSize(libdecor_configuration* configuration);
   void ReportPlacement();

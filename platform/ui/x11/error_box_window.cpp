@@ -25,16 +25,6 @@
 namespace platform {
 namespace {
 
-constexpr std::uint32_t kFaceColor = 0xF0F0F0;
-
-TFont BoxFont() {
-  TFont font;
-  font.SetName("Tahoma");
-  font.SetHeight(-11);
-  font.SetColor(clBlack);
-  return font;
-}
-
 TextMetrics MetricsOf(const XftFontHandle& font) {
   return {[&font](const std::string& text) { return font.TextWidth(text); }, font.Ascent(),
           font.Descent()};
@@ -235,14 +225,7 @@ void ErrorBox::OnExpose() {
 
 void ErrorBox::Paint() {
   XftCanvas& canvas = buffer_.Canvas(layout_.width, layout_.height);
-  canvas.FillRect(TRect::FromSize(0, 0, layout_.width, layout_.height), kFaceColor);
-  for (const ColorRun& run : icon_)
-    canvas.FillRect(run.rect, run.rgb);
-  int top = layout_.text.top;
-  for (const std::string& line : layout_.lines) {
-    canvas.TextOut(layout_.text.left, top, line, font_);
-    top += layout_.line_height;
-  }
+  PaintErrorBoxFace(canvas, layout_, icon_, font_);
   button_.Paint(canvas, font_, layout_.button_label);
   buffer_.CopyToWindow();
 }
@@ -261,7 +244,7 @@ const XftFontHandle* OpenBoxFont(FontCache& fonts, const TFont& font) {
 void ShowXErrorBox(const std::string& caption, const std::string& message, unsigned long owner) {
   Display* display = XDisplay();
   FontCache fonts(display);
-  const TFont font = BoxFont();
+  const TFont font = ErrorBoxFont();
   if (OpenBoxFont(fonts, font) == nullptr) {
     std::fprintf(stderr, "%s: %s: %s\n", kProgramName, caption.c_str(), message.c_str());
     return;

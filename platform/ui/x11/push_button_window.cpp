@@ -2,14 +2,11 @@
 
 #include <cstdint>
 
+#include "platform/ui/push_button.h"
 #include "platform/x11/x_event_source.h"
 
 namespace platform {
 namespace {
-
-constexpr std::uint32_t kFaceColor = 0xE1E1E1;
-constexpr std::uint32_t kSunkenColor = 0xCCE4F7;
-constexpr std::uint32_t kBorderColor = 0x0078D7;
 
 ::Window CreateInputWindow(Display* display, ::Window parent, const TRect& area) {
   XSetWindowAttributes attributes{};
@@ -35,9 +32,7 @@ PushButtonWindow::PushButtonWindow(Display* display, ::Window parent, const TRec
 }
 
 void PushButtonWindow::Paint(TCanvas& canvas, const TFont& font, TPoint label_corner) const {
-  canvas.FillRect(area_, Sunken() ? kSunkenColor : kFaceColor);
-  canvas.FrameRect(area_, kBorderColor);
-  canvas.TextOut(label_corner.x, label_corner.y, label_, font);
+  PaintPushButtonFace(canvas, area_, Sunken(), label_, font, label_corner);
 }
 
 void PushButtonWindow::HandleEvent(XEvent& event) {

@@ -14,12 +14,16 @@
 
 namespace platform {
 
-class SurfacePushButton {
+// The button's face: filled, pressed in or not, framed, with its label.
+void PaintPushButtonFace(TCanvas& canvas, const TRect& area, bool sunken, const std::string& label,
+                         const TFont& font, TPoint label_corner);
+
+class PushButton {
  public:
   // `changed` asks the parent to paint again; `clicked` follows a left press
   // on the button released over it.
-  SurfacePushButton(const TRect& area, std::string label, std::function<void()> changed,
-                    std::function<void()> clicked);
+  PushButton(const TRect& area, std::string label, std::function<void()> changed,
+             std::function<void()> clicked);
 
   // Drawn pressed in while held down with the pointer over it.
   bool Sunken() const { return down_ && pointer_inside_; }

@@ -1,7 +1,7 @@
 // The push button painted on its parent's surface, with no display: what a
 // sequence of pointer moves and left-button changes makes of it.
 
-#include "platform/ui/wayland/surface_push_button.h"
+#include "platform/ui/push_button.h"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +40,12 @@ void PrintTo(const ButtonCase& row, std::ostream* out) {
   *out << row.name;
 }
 
-class SurfacePushButtonTest : public testing::TestWithParam<ButtonCase> {};
+class PushButtonTest : public testing::TestWithParam<ButtonCase> {};
 
-TEST_P(SurfacePushButtonTest, ClicksOnlyOnAPressAndReleaseOverIt) {
+TEST_P(PushButtonTest, ClicksOnlyOnAPressAndReleaseOverIt) {
   int clicks = 0;
   int changes = 0;
-  SurfacePushButton button(
+  PushButton button(
       kArea, "OK", [&] { ++changes; }, [&] { ++clicks; });
   for (const Step& step : GetParam().steps) {
     if (step.move)
@@ -81,7 +81,7 @@ const ButtonCase kCases[] = {
      2},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sequences, SurfacePushButtonTest, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Sequences, PushButtonTest, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
