@@ -8,6 +8,7 @@
 #include "platform/core/event_loop.h"
 #include "platform/core/program_name.h"
 #include "platform/core/repaint_notice.h"
+#include "platform/wayland/main_surface.h"
 #include "platform/wayland/wayland_connection.h"
 #include "platform/wayland/window_frames.h"
 
@@ -71,6 +72,9 @@ WaylandFormWindow::WaylandFormWindow(FormWindowClient& client, const TRect& oute
       width_(outer.Width() - kDesignedFrame.left - kDesignedFrame.right),
       height_(outer.Height() - kDesignedFrame.top - kDesignedFrame.bottom) {
   Windows()[id_] = this;
+  // The first form is the main window: the screen the pulse is drawn on.
+  if (MainSurface() == nullptr)
+    SetMainSurface(surface_.get());
   if (WaylandSeat* seat = Wayland().Seat())
     input_ = seat->HandleInput(surface_.get(), *this);
   ReportPlacement();
@@ -78,6 +82,8 @@ WaylandFormWindow::WaylandFormWindow(FormWindowClient& client, const TRect& oute
 
 WaylandFormWindow::~WaylandFormWindow() {
   Windows().erase(id_);
+  if (MainSurface() == surface_.get())
+    SetMainSurface(nullptr);
   input_.Cancel();
   frame_.reset();
 }
