@@ -70,13 +70,21 @@ TEST_F(HoverTest, ProcessMessagesRaisesNoNotices) {
 }
 
 TEST_F(HoverTest, TimerTicksSeeNoNoticesWhileTheyProcessMessages) {
-  std::vector<std::size_t> seen_inside;
+  // A slow tick may see the next one inside its processing: that one's own
+  // record is no notice.
+  const auto notices = [&] {
+    return std::count_if(form_->events.begin(), form_->events.end(), [](const std::string& e) {
+      return e.starts_with("enter") || e.starts_with("leave");
+    });
+  };
+  std::vector<std::ptrdiff_t> seen_inside;
+  int crossings = 0;
   form_->on_tick = [&] {
-    const std::size_t before = form_->events.size();
-    PointAtLabel(form_->events.size() % 2 == 0 ? *form_->Label1 : *form_->Label2);
+    const std::ptrdiff_t before = notices();
+    PointAtLabel(crossings++ % 2 == 0 ? *form_->Label1 : *form_->Label2);
     XSync(session_.Connection(), False);
     platform::Application->ProcessMessages();
-    seen_inside.push_back(form_->events.size() - before);
+    seen_inside.push_back(notices() - before);
   };
   form_->Timer1->SetEnabled(true);
   ASSERT_TRUE(RunLoopUntil([&] { return seen_inside.size() >= 6; }));
