@@ -3,14 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cmath>
-
 namespace platform {
 namespace {
-
-// What one wheel step scrolls, in surface units, where the compositor gives
-// no step count.
-constexpr double kUnitsPerStep = 10.0;
 
 int AxisIndex(std::uint32_t axis) {
   return axis == WL_POINTER_AXIS_HORIZONTAL_SCROLL ? 1 : 0;
@@ -63,24 +57,17 @@ struct WaylandSeat::Listeners {
   }
   static void Axis(void* data, wl_pointer*, std::uint32_t, std::uint32_t axis, wl_fixed_t value) {
     WaylandSeat& seat = Seat(data);
-    seat.scroll_value_[AxisIndex(axis)] += wl_fixed_to_double(value);
+    seat.scroll_[AxisIndex(axis)].Distance(wl_fixed_to_double(value));
     if (seat.version_ < WL_POINTER_FRAME_SINCE_VERSION)
       Frame(data, nullptr);
   }
   static void AxisDiscrete(void* data, wl_pointer*, std::uint32_t axis, std::int32_t steps) {
-    Seat(data).scroll_steps_[AxisIndex(axis)] += steps;
+    Seat(data).scroll_[AxisIndex(axis)].Steps(steps);
   }
   static void Frame(void* data, wl_pointer*) {
     WaylandSeat& seat = Seat(data);
     for (int index = 0; index < 2; ++index) {
-      int steps = seat.scroll_steps_[index];
-      if (steps == 0 && seat.scroll_value_[index] != 0) {
-        steps = static_cast<int>(std::trunc(seat.scroll_value_[index] / kUnitsPerStep));
-        seat.scroll_value_[index] -= steps * kUnitsPerStep;
-      } else {
-        seat.scroll_value_[index] = 0;
-      }
-      seat.scroll_steps_[index] = 0;
+      const int steps = seat.scroll_[index].EndFrame();
       if (steps == 0)
         continue;
       if (SurfaceInputHandler* handler = seat.ModalHandlerOf(seat.pointer_surface_))

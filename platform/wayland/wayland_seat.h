@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/core/subscription.h"
+#include "platform/wayland/scroll_steps.h"
 #include "platform/wayland/unique_proxy.h"
 
 namespace platform {
@@ -61,8 +62,7 @@ class WaylandSeat {
   wl_surface* modal_surface_ = nullptr;
   wl_surface* pointer_surface_ = nullptr;
   wl_surface* keyboard_surface_ = nullptr;
-  double scroll_value_[2] = {0, 0};
-  int scroll_steps_[2] = {0, 0};
+  ScrollSteps scroll_[2];
   std::unique_ptr<xkb_context, void (*)(xkb_context*)> xkb_context_;
   std::unique_ptr<xkb_keymap, void (*)(xkb_keymap*)> keymap_;
   std::unique_ptr<xkb_state, void (*)(xkb_state*)> xkb_state_;
