@@ -157,6 +157,9 @@ class SwayBench {
   // window it never does.
   void MovePointerNatively(int x, int y) { pointer_.MovePointer(x, y); }
   void ParkPointer() { pointer_.MovePointer(kScreenWidth - 2, kScreenHeight - 2); }
+  // Where the program's main surface lies from where sway says its window
+  // does (its window geometry may take in a frame of its own).
+  Point native_offset;
   pid_t Sway() const { return sway_; }
   pid_t Xwayland() const { return xwayland_; }
 
@@ -277,6 +280,8 @@ class Run {
     } else {
       process_ = StartNative(sway, Command(path, true), false);
       area_ = FindNatively(path == Path::kFloor ? kFloorAppId : kAppId);
+      if (path == Path::kNative)
+        offset_ = sway.native_offset;
     }
     std::this_thread::sleep_for(1500ms);
   }
@@ -309,7 +314,7 @@ class Run {
     if (path_ == Path::kX11)
       sway_.Desktop().MovePointer(area_.x + x, area_.y + y);
     else
-      sway_.MovePointerNatively(area_.x + x, area_.y + y);
+      sway_.MovePointerNatively(area_.x + offset_.x + x, area_.y + offset_.y + y);
   }
 
   Area FindNatively(const std::string& app_id) {
@@ -342,6 +347,7 @@ class Run {
   Path path_;
   std::unique_ptr<testsupport::ChildProcess> process_;
   Area area_;
+  Point offset_;
 };
 
 struct Rates {
@@ -433,6 +439,28 @@ BothRates MeasureBoth(Run& run, int cycles) {
       return {};
   }
   return {};
+}
+
+// Once, traced: where the pointer lands on the main surface when put at a
+// point of the window sway reports.
+Point FindNativeOffset(SwayBench& sway) {
+  constexpr Point kAim{100, 50};
+  sway.ParkPointer();
+  const auto process = StartNative(sway, Command(Path::kNative, false), true);
+  std::optional<testsupport::WindowArea> where;
+  testsupport::WaitUntil([&] { return (where = sway.Desktop().FindWindow(kAppId)).has_value(); },
+                         15s, 20ms);
+  if (!where)
+    throw std::runtime_error("hoverpulse: the native window did not show");
+  sway.MovePointerNatively(where->x + kAim.x, where->y + kAim.y);
+  std::optional<appbench::SurfacePoint> entered;
+  testsupport::WaitUntil(
+      [&] { return (entered = appbench::FirstPointerEnter(process->Stderr())).has_value(); }, 10s);
+  Close(*process);
+  if (!entered)
+    throw std::runtime_error("hoverpulse: the pointer never entered the native window");
+  return {kAim.x - static_cast<int>(std::lround(entered->x)),
+          kAim.y - static_cast<int>(std::lround(entered->y))};
 }
 
 void MeasurePulses(SwayBench& sway, Path path, Samples& samples) {
@@ -581,6 +609,9 @@ int main(int argc, char** argv) {
     SwayBench sway;
     std::fprintf(stderr, "wayland_side_by_side: %d starts each\n", options.starts);
     MeasureStarts(sway, samples, options.starts);
+    sway.native_offset = FindNativeOffset(sway);
+    std::fprintf(stderr, "wayland_side_by_side: the main surface lies at (%d, %d) of the window\n",
+                 sway.native_offset.x, sway.native_offset.y);
     for (int round = 0; round < options.rounds; ++round) {
       for (std::size_t k = 0; k < std::size(kPaths); ++k) {
         const std::size_t which = (k + static_cast<std::size_t>(round)) % std::size(kPaths);

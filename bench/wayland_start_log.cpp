@@ -69,4 +69,22 @@ std::optional<double> FirstPaintedMs(const std::string& trace_text, std::uint64_
   return std::nullopt;
 }
 
+std::optional<SurfacePoint> FirstPointerEnter(const std::string& trace_text) {
+  static const std::regex enter(R"(^\d+, (wl_surface[@#]\d+), (-?[0-9.]+), (-?[0-9.]+)$)");
+  Trace trace;
+  std::istringstream lines(trace_text);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (!std::regex_match(line, match, MessageLine()))
+      continue;
+    const std::string arguments = match[7];
+    std::smatch point;
+    Follow(trace, match[3].matched, match[4].str() + "@" + match[5].str(), match[6], arguments);
+    if (!match[3].matched && match[4] == "wl_pointer" && match[6] == "enter" &&
+        std::regex_match(arguments, point, enter) && WithAt(point[1]) == trace.surface)
+      return SurfacePoint{std::stod(point[2]), std::stod(point[3])};
+  }
+  return std::nullopt;
+}
+
 }  // namespace appbench

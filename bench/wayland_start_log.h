@@ -17,4 +17,11 @@ namespace appbench {
 // first painted frame in `trace`; nullopt while the trace shows none.
 std::optional<double> FirstPaintedMs(const std::string& trace, std::uint64_t exec_wall_us);
 
+// Where the pointer first entered the toplevel's surface, in the surface's
+// own coordinates, as the trace shows it; nullopt while it has not.
+struct SurfacePoint {
+  double x = 0, y = 0;
+};
+std::optional<SurfacePoint> FirstPointerEnter(const std::string& trace);
+
 }  // namespace appbench
