@@ -15,8 +15,10 @@ double Ms(std::chrono::steady_clock::duration d) {
 
 }  // namespace
 
-StartWatch::StartWatch(const testsupport::XSession& session)
-    : display_(XOpenDisplay(session.DisplayName().c_str())), display_name_(session.DisplayName()) {
+StartWatch::StartWatch(const testsupport::XSession& session) : StartWatch(session.DisplayName()) {}
+
+StartWatch::StartWatch(const std::string& display_name)
+    : display_(XOpenDisplay(display_name.c_str())), display_name_(display_name) {
   if (display_ == nullptr)
     throw std::runtime_error("cannot open " + display_name_);
   painted_ = XInternAtom(display_, "_HOVERPULSE_PAINTED", False);

@@ -29,6 +29,8 @@ struct StartedProgram {
 class StartWatch {
  public:
   explicit StartWatch(const testsupport::XSession& session);
+  // Any X server by its display name, such as a Wayland desktop's Xwayland.
+  explicit StartWatch(const std::string& display_name);
   ~StartWatch();
   StartWatch(const StartWatch&) = delete;
   StartWatch& operator=(const StartWatch&) = delete;
