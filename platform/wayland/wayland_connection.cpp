@@ -191,6 +191,13 @@ int WaylandConnection::OutputScale(wl_output* output) const {
   return 1;
 }
 
+int WaylandConnection::LargestOutputScale() const {
+  int largest = 1;
+  for (const auto& [name, output] : outputs_)
+    largest = std::max(largest, output->scale);
+  return largest;
+}
+
 bool WaylandConnection::Flush() {
   if (wl_display_flush(display_) >= 0)
     return true;

@@ -51,6 +51,7 @@ class WaylandConnection {
   WaylandSeat* Seat() const { return seat_.get(); }
   // The scale an output asks of the buffers shown on it (1 until it says).
   int OutputScale(wl_output* output) const;
+  int LargestOutputScale() const;
   // Raised when an output's scale changes or it goes.
   [[nodiscard]] Subscription OnOutputsChanged(std::function<void()> changed) {
     return outputs_changed_.Subscribe(std::move(changed));

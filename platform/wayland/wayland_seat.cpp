@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "platform/wayland/wayland_connection.h"
+
 namespace platform {
 namespace {
 
@@ -30,12 +32,15 @@ struct WaylandSeat::Listeners {
   }
   static void Name(void*, wl_seat*, const char*) {}
 
-  static void Enter(void* data, wl_pointer*, std::uint32_t, wl_surface* surface, wl_fixed_t x,
-                    wl_fixed_t y) {
+  static void Enter(void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface* surface,
+                    wl_fixed_t x, wl_fixed_t y) {
     WaylandSeat& seat = Seat(data);
     seat.pointer_surface_ = surface;
-    if (SurfaceInputHandler* handler = seat.HandlerOf(surface))
-      handler->PointerEntered(wl_fixed_to_double(x), wl_fixed_to_double(y));
+    SurfaceInputHandler* handler = seat.HandlerOf(surface);
+    if (handler == nullptr)
+      return;
+    seat.ShowArrow(pointer, serial);
+    handler->PointerEntered(wl_fixed_to_double(x), wl_fixed_to_double(y));
   }
   static void Leave(void* data, wl_pointer*, std::uint32_t, wl_surface* surface) {
     WaylandSeat& seat = Seat(data);
@@ -190,6 +195,13 @@ Subscription WaylandSeat::KeepInputFor(wl_surface* surface) {
   wl_surface* outer = modal_surface_;
   modal_surface_ = surface;
   return Subscription([this, outer] { modal_surface_ = outer; });
+}
+
+void WaylandSeat::ShowArrow(wl_pointer* pointer, std::uint32_t serial) {
+  WaylandConnection& connection = Wayland();
+  if (cursor_ == nullptr)
+    cursor_ = std::make_unique<PointerCursor>(connection.Compositor(), connection.Shm());
+  cursor_->Show(pointer, serial, connection.LargestOutputScale());
 }
 
 SurfaceInputHandler* WaylandSeat::HandlerOf(wl_surface* surface) const {

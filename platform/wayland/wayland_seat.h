@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/core/subscription.h"
+#include "platform/wayland/pointer_cursor.h"
 #include "platform/wayland/scroll_steps.h"
 #include "platform/wayland/unique_proxy.h"
 
@@ -53,11 +54,13 @@ class WaylandSeat {
   SurfaceInputHandler* HandlerOf(wl_surface* surface) const;
   SurfaceInputHandler* ModalHandlerOf(wl_surface* surface) const;
   void Keymap(std::uint32_t format, int fd, std::uint32_t size);
+  void ShowArrow(wl_pointer* pointer, std::uint32_t serial);
 
   UniqueProxy<wl_seat> seat_;
   std::uint32_t version_;
   UniqueProxy<wl_pointer> pointer_;
   UniqueProxy<wl_keyboard> keyboard_;
+  std::unique_ptr<PointerCursor> cursor_;
   std::map<wl_surface*, SurfaceInputHandler*> handlers_;
   wl_surface* modal_surface_ = nullptr;
   wl_surface* pointer_surface_ = nullptr;
