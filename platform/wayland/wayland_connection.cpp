@@ -12,6 +12,8 @@
 #include "platform/wayland/window_frames.h"
 #include "protocols/fractional-scale-v1-client.h"
 #include "protocols/viewporter-client.h"
+#include "protocols/xdg-decoration-unstable-v1-client.h"
+#include "protocols/xdg-shell-client.h"
 
 namespace platform {
 namespace {
@@ -84,6 +86,8 @@ struct WaylandConnection::Output {
 
 WaylandConnection::WaylandConnection(Key, wl_display* display)
     : display_(display),
+      wm_base_(nullptr, xdg_wm_base_destroy),
+      decoration_manager_(nullptr, zxdg_decoration_manager_v1_destroy),
       viewporter_(nullptr, wp_viewporter_destroy),
       fractional_scale_(nullptr, wp_fractional_scale_manager_v1_destroy) {}
 
@@ -125,6 +129,8 @@ WaylandConnection::~WaylandConnection() {
   outputs_.clear();
   viewporter_.reset();
   fractional_scale_.reset();
+  decoration_manager_.reset();
+  wm_base_.reset();
   shm_.reset();
   subcompositor_.reset();
   compositor_.reset();
@@ -153,9 +159,16 @@ void WaylandConnection::BindGlobal(std::uint32_t name, const std::string& interf
         Bind<wl_subcompositor>(registry, name, wl_subcompositor_interface, version, 1));
   } else if (interface == wl_shm_interface.name) {
     shm_.reset(Bind<wl_shm>(registry, name, wl_shm_interface, version, 1));
-  } else if (interface == "xdg_wm_base") {
-    // The window frames bind it themselves; the program only needs it there.
-    has_wm_base_ = true;
+  } else if (interface == xdg_wm_base_interface.name) {
+    wm_base_.reset(Bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, version, 2));
+    static constexpr xdg_wm_base_listener listener = {
+        .ping = [](void*, xdg_wm_base* base, std::uint32_t serial) {
+          xdg_wm_base_pong(base, serial);
+        }};
+    xdg_wm_base_add_listener(wm_base_.get(), &listener, nullptr);
+  } else if (interface == zxdg_decoration_manager_v1_interface.name) {
+    decoration_manager_.reset(Bind<zxdg_decoration_manager_v1>(
+        registry, name, zxdg_decoration_manager_v1_interface, version, 1));
   } else if (interface == wp_viewporter_interface.name) {
     viewporter_.reset(Bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1));
   } else if (interface == wp_fractional_scale_manager_v1_interface.name) {
@@ -178,7 +191,7 @@ std::optional<std::string> WaylandConnection::MissingGlobal() const {
     return "wl_subcompositor";
   if (shm_ == nullptr)
     return "wl_shm";
-  if (!has_wm_base_)
+  if (wm_base_ == nullptr)
     return "xdg_wm_base";
   return std::nullopt;
 }

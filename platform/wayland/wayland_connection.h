@@ -18,6 +18,8 @@
 #include "platform/wayland/wayland_display_open.h"
 
 struct wp_viewporter;
+struct xdg_wm_base;
+struct zxdg_decoration_manager_v1;
 struct wp_fractional_scale_manager_v1;
 
 namespace platform {
@@ -45,6 +47,9 @@ class WaylandConnection {
   wl_compositor* Compositor() const { return compositor_.get(); }
   wl_subcompositor* Subcompositor() const { return subcompositor_.get(); }
   wl_shm* Shm() const { return shm_.get(); }
+  xdg_wm_base* WmBase() const { return wm_base_.get(); }
+  // Where the compositor draws windows' frames; nullptr where it draws none.
+  zxdg_decoration_manager_v1* DecorationManager() const { return decoration_manager_.get(); }
   // Either may be missing: surfaces are then drawn at whole-number scales.
   wp_viewporter* Viewporter() const { return viewporter_.get(); }
   wp_fractional_scale_manager_v1* FractionalScale() const { return fractional_scale_.get(); }
@@ -76,13 +81,15 @@ class WaylandConnection {
   UniqueProxy<wl_compositor> compositor_;
   UniqueProxy<wl_subcompositor> subcompositor_;
   UniqueProxy<wl_shm> shm_;
+  std::unique_ptr<xdg_wm_base, void (*)(xdg_wm_base*)> wm_base_;
+  std::unique_ptr<zxdg_decoration_manager_v1, void (*)(zxdg_decoration_manager_v1*)>
+      decoration_manager_;
   std::unique_ptr<wp_viewporter, void (*)(wp_viewporter*)> viewporter_;
   std::unique_ptr<wp_fractional_scale_manager_v1, void (*)(wp_fractional_scale_manager_v1*)>
       fractional_scale_;
   std::unique_ptr<WaylandSeat> seat_;
   std::map<std::uint32_t, std::unique_ptr<Output>> outputs_;
   ListenerList<> outputs_changed_;
-  bool has_wm_base_ = false;
   std::unique_ptr<WaylandEventSource> source_;
 };
 

@@ -10,7 +10,6 @@
 #include "platform/core/program_name.h"
 #include "platform/ui/wayland/wayland_form_window.h"
 #include "platform/wayland/wayland_connection.h"
-#include "platform/wayland/window_frames.h"
 
 namespace platform {
 namespace {
@@ -33,10 +32,6 @@ bool IsDismissKey(xkb_keysym_t symbol) {
 
 }  // namespace
 
-libdecor_frame_interface WaylandErrorBoxWindow::frame_interface_ =
-    FrameHandlers(WaylandErrorBoxWindow::OnConfigure, WaylandErrorBoxWindow::OnClose,
-                  WaylandErrorBoxWindow::OnCommit);
-
 WaylandErrorBoxWindow::WaylandErrorBoxWindow(const TFont& font, const std::string& caption,
                                              const std::string& message, unsigned long owner)
     : font_(font),
@@ -45,8 +40,8 @@ WaylandErrorBoxWindow::WaylandErrorBoxWindow(const TFont& font, const std::strin
       layout_(LayOutErrorBox(message, MetricsOf(presenter_.Fonts().Get(font_)))),
       icon_(ErrorIconRuns({layout_.icon.left, layout_.icon.top})),
       button_(
-          layout_.button, kErrorBoxButtonLabel, [this] { Paint(); }, [this] { dismissed_ = true; }),
-      frame_(nullptr, libdecor_frame_unref) {
+          layout_.button, kErrorBoxButtonLabel, [this] { Paint(); },
+          [this] { dismissed_ = true; }) {
   if (WaylandSeat* seat = Wayland().Seat())
     input_ = seat->HandleInput(surface_.get(), *this);
   Map(caption, owner);
@@ -55,23 +50,17 @@ WaylandErrorBoxWindow::WaylandErrorBoxWindow(const TFont& font, const std::strin
 // The toplevel goes before the surface it decorates.
 WaylandErrorBoxWindow::~WaylandErrorBoxWindow() {
   input_.Cancel();
-  frame_.reset();
+  toplevel_.reset();
 }
 
 void WaylandErrorBoxWindow::Map(const std::string& caption, unsigned long owner) {
-  frame_.reset(libdecor_decorate(WindowFrames(), surface_.get(), &frame_interface_, this));
-  libdecor_frame* frame = frame_.get();
-  libdecor_frame_set_app_id(frame, kProgramName);
-  libdecor_frame_set_title(frame, caption.c_str());
+  toplevel_ = CreateToplevel(surface_.get(), *this);
+  toplevel_->SetTitle(caption);
   if (const WaylandFormWindow* window = FindWaylandFormWindow(owner);
-      window != nullptr && window->Frame() != nullptr)
-    libdecor_frame_set_parent(frame, window->Frame());
-  libdecor_frame_set_min_content_size(frame, layout_.width, layout_.height);
-  libdecor_frame_set_max_content_size(frame, layout_.width, layout_.height);
-  libdecor_frame_unset_capabilities(
-      frame, static_cast<libdecor_capabilities>(
-                 LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN | LIBDECOR_ACTION_MINIMIZE));
-  libdecor_frame_map(frame);
+      window != nullptr && window->Role() != nullptr)
+    toplevel_->SetParent(*window->Role());
+  toplevel_->FixSize({layout_.width, layout_.height});
+  toplevel_->Map();
 }
 
 void WaylandErrorBoxWindow::RunModal() {
@@ -90,24 +79,12 @@ SurfaceInputHandler* WaylandErrorBoxWindow::ShownInput() {
   return g_shown;
 }
 
-void WaylandErrorBoxWindow::OnConfigure(libdecor_frame*, libdecor_configuration* configuration,
-                                        void* data) {
-  static_cast<WaylandErrorBoxWindow*>(data)->Configured(configuration);
-}
-
-void WaylandErrorBoxWindow::OnClose(libdecor_frame*, void* data) {
-  static_cast<WaylandErrorBoxWindow*>(data)->dismissed_ = true;
-}
-
-void WaylandErrorBoxWindow::OnCommit(libdecor_frame*, void* data) {
-  wl_surface_commit(static_cast<WaylandErrorBoxWindow*>(data)->surface_.get());
-}
-
 // The box keeps its own size, whatever the compositor offers.
-void WaylandErrorBoxWindow::Configured(libdecor_configuration* configuration) {
-  libdecor_state* state = libdecor_state_new(layout_.width, layout_.height);
-  libdecor_frame_commit(frame_.get(), state, configuration);
-  libdecor_state_free(state);
+ContentSize WaylandErrorBoxWindow::Configure(std::optional<ContentSize>) {
+  return {layout_.width, layout_.height};
+}
+
+void WaylandErrorBoxWindow::Configured() {
   configured_ = true;
   presenter_.Forget();
   Paint();

@@ -4,10 +4,10 @@
 // and pixels as on X, the OK button painted on the box's surface, and input
 // kept to the box while its modal loop runs.
 
-#include <libdecor.h>
 #include <wayland-client.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,12 +16,13 @@
 #include "platform/ui/font.h"
 #include "platform/ui/push_button.h"
 #include "platform/ui/wayland/surface_presenter.h"
+#include "platform/wayland/toplevel.h"
 #include "platform/wayland/unique_proxy.h"
 #include "platform/wayland/wayland_seat.h"
 
 namespace platform {
 
-class WaylandErrorBoxWindow : private SurfaceInputHandler {
+class WaylandErrorBoxWindow : private SurfaceInputHandler, private ToplevelListener {
  public:
   // Throws std::runtime_error when `font` cannot be opened. `owner` is the
   // id of the form window the box is for, or 0.
@@ -39,13 +40,10 @@ class WaylandErrorBoxWindow : private SurfaceInputHandler {
   static SurfaceInputHandler* ShownInput();
 
  private:
-  static void OnConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
-  static void OnClose(libdecor_frame* frame, void* data);
-  static void OnCommit(libdecor_frame* frame, void* data);
-  static libdecor_frame_interface frame_interface_;
-
   void Map(const std::string& caption, unsigned long owner);
-  void Configured(libdecor_configuration* configuration);
+  ContentSize Configure(std::optional<ContentSize> asked) override;
+  void Configured() override;
+  void CloseRequested() override { dismissed_ = true; }
   void Paint();
   void PaintBox(TCanvas& canvas) const;
 
@@ -61,7 +59,7 @@ class WaylandErrorBoxWindow : private SurfaceInputHandler {
   ErrorBoxLayout layout_;
   std::vector<ColorRun> icon_;
   PushButton button_;
-  std::unique_ptr<libdecor_frame, void (*)(libdecor_frame*)> frame_;
+  std::unique_ptr<Toplevel> toplevel_;
   Subscription input_;
   bool configured_ = false;
   bool dismissed_ = false;

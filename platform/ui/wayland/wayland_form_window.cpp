@@ -4,13 +4,13 @@
 
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "platform/core/event_loop.h"
 #include "platform/core/program_name.h"
 #include "platform/core/repaint_notice.h"
 #include "platform/wayland/main_surface.h"
 #include "platform/wayland/wayland_connection.h"
-#include "platform/wayland/window_frames.h"
 
 namespace platform {
 namespace {
@@ -53,7 +53,6 @@ WaylandFormWindow::WaylandFormWindow(FormWindowClient& client, const TRect& oute
       id_(NextId()),
       surface_(wl_compositor_create_surface(Wayland().Compositor())),
       presenter_(surface_.get(), [this] { Invalidate(); }),
-      frame_(nullptr, libdecor_frame_unref),
       width_(outer.Width() - kDesignedFrame.left - kDesignedFrame.right),
       height_(outer.Height() - kDesignedFrame.top - kDesignedFrame.bottom) {
   Windows()[id_] = this;
@@ -71,25 +70,23 @@ WaylandFormWindow::~WaylandFormWindow() {
   if (MainSurface() == surface_.get())
     SetMainSurface(nullptr);
   input_.Cancel();
-  frame_.reset();
+  toplevel_.reset();
 }
 
 void WaylandFormWindow::Show() {
-  if (frame_ != nullptr)
+  if (toplevel_ != nullptr)
     return;
-  static libdecor_frame_interface handlers = FrameHandlers(OnConfigure, OnClose, OnCommit);
-  frame_.reset(libdecor_decorate(WindowFrames(), surface_.get(), &handlers, this));
-  libdecor_frame_set_app_id(frame_.get(), kProgramName);
-  libdecor_frame_set_title(frame_.get(), title_.c_str());
-  libdecor_frame_map(frame_.get());
+  toplevel_ = CreateToplevel(surface_.get(), *this);
+  toplevel_->SetTitle(title_);
+  toplevel_->Map();
   for (int round = 0; round < kConfigureRoundtrips && !configured_; ++round)
     Wayland().Roundtrip();
 }
 
 void WaylandFormWindow::Hide() {
-  if (frame_ == nullptr)
+  if (toplevel_ == nullptr)
     return;
-  frame_.reset();
+  toplevel_.reset();
   wl_surface_attach(surface_.get(), nullptr, 0, 0);
   wl_surface_commit(surface_.get());
   presenter_.Forget();
@@ -101,8 +98,8 @@ void WaylandFormWindow::Hide() {
 
 void WaylandFormWindow::SetTitle(const std::string& title) {
   title_ = title;
-  if (frame_ != nullptr)
-    libdecor_frame_set_title(frame_.get(), title_.c_str());
+  if (toplevel_ != nullptr)
+    toplevel_->SetTitle(title_);
 }
 
 void WaylandFormWindow::MoveResize(const TRect& outer) {
@@ -112,49 +109,29 @@ void WaylandFormWindow::MoveResize(const TRect& outer) {
     return;
   width_ = width;
   height_ = height;
-  if (configured_ && libdecor_frame_is_floating(frame_.get()))
-    CommitSize(nullptr);
+  if (configured_)
+    toplevel_->Resize({width_, height_});
   ReportPlacement();
   client_.ClientResized();
   Invalidate();
 }
 
-void WaylandFormWindow::OnConfigure(libdecor_frame*, libdecor_configuration* configuration,
-                                    void* data) {
-  static_cast<WaylandFormWindow*>(data)->Configured(configuration);
-}
-
-void WaylandFormWindow::OnClose(libdecor_frame*, void* data) {
-  static_cast<WaylandFormWindow*>(data)->client_.CloseRequested();
-}
-
-void WaylandFormWindow::OnCommit(libdecor_frame*, void* data) {
-  wl_surface_commit(static_cast<WaylandFormWindow*>(data)->surface_.get());
-}
-
-void WaylandFormWindow::Configured(libdecor_configuration* configuration) {
-  int width = 0;
-  int height = 0;
-  const bool resized =
-      libdecor_configuration_get_content_size(configuration, frame_.get(), &width, &height) &&
-      width > 0 && height > 0 && (width != width_ || height != height_);
-  if (resized) {
-    width_ = width;
-    height_ = height;
+ContentSize WaylandFormWindow::Configure(std::optional<ContentSize> asked) {
+  if (asked && (asked->width != width_ || asked->height != height_)) {
+    width_ = asked->width;
+    height_ = asked->height;
+    resized_ = true;
   }
-  CommitSize(configuration);
+  return {width_, height_};
+}
+
+void WaylandFormWindow::Configured() {
   configured_ = true;
-  if (resized) {
+  if (std::exchange(resized_, false)) {
     ReportPlacement();
     client_.ClientResized();
   }
   Paint();
-}
-
-void WaylandFormWindow::CommitSize(libdecor_configuration* configuration) {
-  libdecor_state* state = libdecor_state_new(width_, height_);
-  libdecor_frame_commit(frame_.get(), state, configuration);
-  libdecor_state_free(state);
 }
 
 void WaylandFormWindow::ReportPlacement() {

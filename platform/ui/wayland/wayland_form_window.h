@@ -6,8 +6,6 @@
 // tells no client where it is, so the client area's origin is the origin of
 // the program's own coordinates.
 
-#include <libdecor.h>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,19 +15,20 @@
 #include "platform/ui/form_window.h"
 #include "platform/ui/held_buttons.h"
 #include "platform/ui/wayland/surface_presenter.h"
+#include "platform/wayland/toplevel.h"
 #include "platform/wayland/unique_proxy.h"
 #include "platform/wayland/wayland_seat.h"
 
 namespace platform {
 
-class WaylandFormWindow : public FormWindow, private SurfaceInputHandler {
+class WaylandFormWindow : public FormWindow, private SurfaceInputHandler, private ToplevelListener {
  public:
   WaylandFormWindow(FormWindowClient& client, const TRect& outer);
   ~WaylandFormWindow() override;
 
   void Show() override;
   void Hide() override;
-  bool Shown() const override { return frame_ != nullptr; }
+  bool Shown() const override { return toplevel_ != nullptr; }
   // No compositor tells a client it is minimised.
   bool Minimized() const override { return false; }
   void SetTitle(const std::string& title) override;
@@ -51,14 +50,13 @@ class WaylandFormWindow : public FormWindow, private SurfaceInputHandler {
   bool Captured() const override { return held_buttons_.Captured(); }
 
   wl_surface* Surface() const { return surface_.get(); }
-  libdecor_frame* Frame() const { return frame_.get(); }
+  // While shown.
+  const Toplevel* Role() const { return toplevel_.get(); }
 
  private:
-  static void OnConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
-  static void OnClose(libdecor_frame* frame, void* data);
-  static void OnCommit(libdecor_frame* frame, void* data);
-  void Configured(libdecor_configuration* configuration);
-  void CommitSize(libdecor_configuration* configuration);
+  ContentSize Configure(std::optional<ContentSize> asked) override;
+  void Configured() override;
+  void CloseRequested() override { client_.CloseRequested(); }
   void ReportPlacement();
 
   void PointerEntered(double x, double y) override;
@@ -71,11 +69,12 @@ class WaylandFormWindow : public FormWindow, private SurfaceInputHandler {
   unsigned long id_;
   UniqueProxy<wl_surface> surface_;
   SurfacePresenter presenter_;
-  std::unique_ptr<libdecor_frame, void (*)(libdecor_frame*)> frame_;
+  std::unique_ptr<Toplevel> toplevel_;
   std::string title_;
   int width_;
   int height_;
   bool configured_ = false;
+  bool resized_ = false;
   bool invalid_ = false;
   int paint_count_ = 0;
   HeldButtons held_buttons_;
