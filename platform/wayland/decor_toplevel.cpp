@@ -1,5 +1,6 @@
 #include "platform/wayland/decor_toplevel.h"
 
+#include "platform/core/event_loop.h"
 #include "platform/core/program_name.h"
 #include "platform/wayland/window_frames.h"
 
@@ -56,13 +57,18 @@ void DecorToplevel::OnConfigure(libdecor_frame* frame, libdecor_configuration* c
   if (libdecor_configuration_get_content_size(configuration, frame, &width, &height) && width > 0 &&
       height > 0)
     asked = ContentSize{width, height};
-  toplevel->Commit(toplevel->listener_.Configure(asked), configuration);
+  // Answered even when the program's handling fails: the error goes to the
+  // loop's handler, never out through libdecor.
+  ContentSize size{};
+  EventLoop::Instance().Invoke([&] { size = toplevel->listener_.Configure(asked); });
+  toplevel->Commit(size, configuration);
   toplevel->configured_ = true;
-  toplevel->listener_.Configured();
+  EventLoop::Instance().Invoke([toplevel] { toplevel->listener_.Configured(); });
 }
 
 void DecorToplevel::OnClose(libdecor_frame*, void* data) {
-  static_cast<DecorToplevel*>(data)->listener_.CloseRequested();
+  auto* toplevel = static_cast<DecorToplevel*>(data);
+  EventLoop::Instance().Invoke([toplevel] { toplevel->listener_.CloseRequested(); });
 }
 
 void DecorToplevel::OnCommit(libdecor_frame*, void* data) {

@@ -1,5 +1,6 @@
 #include "platform/wayland/server_framed_toplevel.h"
 
+#include "platform/core/event_loop.h"
 #include "platform/core/program_name.h"
 #include "platform/wayland/wayland_connection.h"
 #include "protocols/xdg-decoration-unstable-v1-client.h"
@@ -82,8 +83,12 @@ void ServerFramedToplevel::SurfaceConfigured(void* data, xdg_surface* surface,
   auto* toplevel = static_cast<ServerFramedToplevel*>(data);
   xdg_surface_ack_configure(surface, serial);
   toplevel->floating_ = toplevel->pending_floating_;
-  toplevel->listener_.Configure(toplevel->asked_);
-  toplevel->listener_.Configured();
+  // The program's handling runs as the loop's handlers do: an error goes to
+  // the loop's handler, never out through libwayland's dispatch.
+  EventLoop::Instance().Invoke([toplevel] {
+    toplevel->listener_.Configure(toplevel->asked_);
+    toplevel->listener_.Configured();
+  });
 }
 
 void ServerFramedToplevel::ToplevelConfigured(void* data, xdg_toplevel*, std::int32_t width,
@@ -96,7 +101,8 @@ void ServerFramedToplevel::ToplevelConfigured(void* data, xdg_toplevel*, std::in
 }
 
 void ServerFramedToplevel::ToplevelClosed(void* data, xdg_toplevel*) {
-  static_cast<ServerFramedToplevel*>(data)->listener_.CloseRequested();
+  auto* toplevel = static_cast<ServerFramedToplevel*>(data);
+  EventLoop::Instance().Invoke([toplevel] { toplevel->listener_.CloseRequested(); });
 }
 
 void ServerFramedToplevel::DecorationConfigured(void*, zxdg_toplevel_decoration_v1*,

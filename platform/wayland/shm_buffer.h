@@ -1,7 +1,8 @@
 #pragma once
 
-// Pixels shared with the compositor: a buffer in anonymous shared memory,
-// and a pool that hands out one the compositor is not reading.
+// Pixels shared with the compositor: a buffer in a block of the program's
+// shared memory, and a pool that hands out one the compositor is not
+// reading.
 
 #include <wayland-client.h>
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/wayland/shm_arena.h"
 #include "platform/wayland/unique_proxy.h"
 
 namespace platform {
@@ -16,7 +18,7 @@ namespace platform {
 class ShmBuffer {
  public:
   // Throws std::runtime_error when the memory cannot be had.
-  ShmBuffer(wl_shm* shm, int width, int height, std::uint32_t format);
+  ShmBuffer(ShmArena& arena, int width, int height, std::uint32_t format);
   ~ShmBuffer();
   ShmBuffer(const ShmBuffer&) = delete;
   ShmBuffer& operator=(const ShmBuffer&) = delete;
@@ -25,7 +27,9 @@ class ShmBuffer {
   int Height() const { return height_; }
   int Stride() const { return stride_; }
   std::uint32_t Format() const { return format_; }
-  std::uint32_t* Pixels() const { return static_cast<std::uint32_t*>(data_); }
+  std::uint32_t* Pixels() const {
+    return reinterpret_cast<std::uint32_t*>(arena_.Base() + block_.offset);
+  }
   wl_buffer* Buffer() const { return buffer_.get(); }
   // From an attach until the compositor releases it, the pixels are its.
   bool Busy() const { return busy_; }
@@ -34,19 +38,19 @@ class ShmBuffer {
  private:
   static void Released(void* data, wl_buffer* buffer);
 
+  ShmArena& arena_;
   int width_;
   int height_;
   int stride_;
   std::uint32_t format_;
-  std::size_t size_;
-  void* data_ = nullptr;
+  ShmArena::Block block_;
   UniqueProxy<wl_buffer> buffer_;
   bool busy_ = false;
 };
 
 class ShmBufferPool {
  public:
-  ShmBufferPool(wl_shm* shm, std::uint32_t format) : shm_(shm), format_(format) {}
+  ShmBufferPool(ShmArena& arena, std::uint32_t format) : arena_(arena), format_(format) {}
 
   // A buffer of this size the compositor does not hold; one held is never
   // drawn on, so a new one is made while all are held.
@@ -54,7 +58,7 @@ class ShmBufferPool {
   std::size_t Count() const { return buffers_.size(); }
 
  private:
-  wl_shm* shm_;
+  ShmArena& arena_;
   std::uint32_t format_;
   std::vector<std::unique_ptr<ShmBuffer>> buffers_;
 };

@@ -29,6 +29,9 @@ inline void DestroyProxy(wl_pointer* proxy) {
 inline void DestroyProxy(wl_keyboard* proxy) {
   wl_keyboard_destroy(proxy);
 }
+inline void DestroyProxy(wl_shm_pool* proxy) {
+  wl_shm_pool_destroy(proxy);
+}
 inline void DestroyProxy(wl_buffer* proxy) {
   wl_buffer_destroy(proxy);
 }

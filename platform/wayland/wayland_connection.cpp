@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/core/program_name.h"
+#include "platform/wayland/shm_arena.h"
 #include "platform/wayland/wayland_event_source.h"
 #include "platform/wayland/wayland_seat.h"
 #include "platform/wayland/window_frames.h"
@@ -118,6 +120,12 @@ std::unique_ptr<WaylandConnection> WaylandConnection::Connect(std::string& reaso
     lacking = true;
     return nullptr;
   }
+  try {
+    connection->arena_ = std::make_unique<ShmArena>(connection->Shm());
+  } catch (const std::runtime_error& error) {
+    reason = error.what();
+    return nullptr;
+  }
   connection->source_ = std::make_unique<WaylandEventSource>(*connection);
   return connection;
 }
@@ -126,6 +134,7 @@ WaylandConnection::~WaylandConnection() {
   CloseWindowFrames();
   source_.reset();
   seat_.reset();
+  arena_.reset();
   outputs_.clear();
   viewporter_.reset();
   fractional_scale_.reset();

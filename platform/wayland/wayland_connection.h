@@ -25,6 +25,7 @@ struct wp_fractional_scale_manager_v1;
 namespace platform {
 
 class WaylandEventSource;
+class ShmArena;
 class WaylandSeat;
 
 class WaylandConnection {
@@ -54,6 +55,8 @@ class WaylandConnection {
   wp_viewporter* Viewporter() const { return viewporter_.get(); }
   wp_fractional_scale_manager_v1* FractionalScale() const { return fractional_scale_.get(); }
   WaylandSeat* Seat() const { return seat_.get(); }
+  // The shared memory every buffer of the program lives in.
+  ShmArena& Arena() const { return *arena_; }
   // The scale an output asks of the buffers shown on it (1 until it says).
   int OutputScale(wl_output* output) const;
   int LargestOutputScale() const;
@@ -88,6 +91,7 @@ class WaylandConnection {
   std::unique_ptr<wp_fractional_scale_manager_v1, void (*)(wp_fractional_scale_manager_v1*)>
       fractional_scale_;
   std::unique_ptr<WaylandSeat> seat_;
+  std::unique_ptr<ShmArena> arena_;
   std::map<std::uint32_t, std::unique_ptr<Output>> outputs_;
   ListenerList<> outputs_changed_;
   std::unique_ptr<WaylandEventSource> source_;

@@ -3,10 +3,19 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <functional>
+
+#include "platform/core/event_loop.h"
 #include "platform/wayland/wayland_connection.h"
 
 namespace platform {
 namespace {
+
+// What a handler does runs as the loop's handlers run: an error goes to the
+// loop's handler, never out through libwayland's dispatch.
+void Deliver(const std::function<void()>& action) {
+  EventLoop::Instance().Invoke(action);
+}
 
 int AxisIndex(std::uint32_t axis) {
   return axis == WL_POINTER_AXIS_HORIZONTAL_SCROLL ? 1 : 0;
@@ -40,25 +49,25 @@ struct WaylandSeat::Listeners {
     if (handler == nullptr)
       return;
     seat.ShowArrow(pointer, serial);
-    handler->PointerEntered(wl_fixed_to_double(x), wl_fixed_to_double(y));
+    Deliver([&] { handler->PointerEntered(wl_fixed_to_double(x), wl_fixed_to_double(y)); });
   }
   static void Leave(void* data, wl_pointer*, std::uint32_t, wl_surface* surface) {
     WaylandSeat& seat = Seat(data);
     if (seat.pointer_surface_ == surface)
       seat.pointer_surface_ = nullptr;
     if (SurfaceInputHandler* handler = seat.HandlerOf(surface))
-      handler->PointerLeft();
+      Deliver([&] { handler->PointerLeft(); });
   }
   static void Motion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
     WaylandSeat& seat = Seat(data);
     if (SurfaceInputHandler* handler = seat.HandlerOf(seat.pointer_surface_))
-      handler->PointerMoved(wl_fixed_to_double(x), wl_fixed_to_double(y));
+      Deliver([&] { handler->PointerMoved(wl_fixed_to_double(x), wl_fixed_to_double(y)); });
   }
   static void Button(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button,
                      std::uint32_t state) {
     WaylandSeat& seat = Seat(data);
     if (SurfaceInputHandler* handler = seat.ModalHandlerOf(seat.pointer_surface_))
-      handler->ButtonChanged(button, state == WL_POINTER_BUTTON_STATE_PRESSED);
+      Deliver([&] { handler->ButtonChanged(button, state == WL_POINTER_BUTTON_STATE_PRESSED); });
   }
   static void Axis(void* data, wl_pointer*, std::uint32_t, std::uint32_t axis, wl_fixed_t value) {
     WaylandSeat& seat = Seat(data);
@@ -76,8 +85,10 @@ struct WaylandSeat::Listeners {
       if (steps == 0)
         continue;
       if (SurfaceInputHandler* handler = seat.ModalHandlerOf(seat.pointer_surface_))
-        handler->PointerScrolled(index == 0 ? ScrollAxis::kVertical : ScrollAxis::kHorizontal,
-                                 steps);
+        Deliver([&] {
+          handler->PointerScrolled(index == 0 ? ScrollAxis::kVertical : ScrollAxis::kHorizontal,
+                                   steps);
+        });
     }
   }
   static void AxisSource(void*, wl_pointer*, std::uint32_t) {}
@@ -91,14 +102,14 @@ struct WaylandSeat::Listeners {
     WaylandSeat& seat = Seat(data);
     seat.keyboard_surface_ = surface;
     if (SurfaceInputHandler* handler = seat.HandlerOf(surface))
-      handler->KeyboardFocusChanged(true);
+      Deliver([&] { handler->KeyboardFocusChanged(true); });
   }
   static void KeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface) {
     WaylandSeat& seat = Seat(data);
     if (seat.keyboard_surface_ == surface)
       seat.keyboard_surface_ = nullptr;
     if (SurfaceInputHandler* handler = seat.HandlerOf(surface))
-      handler->KeyboardFocusChanged(false);
+      Deliver([&] { handler->KeyboardFocusChanged(false); });
   }
   static void Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
                   std::uint32_t state) {
@@ -108,7 +119,7 @@ struct WaylandSeat::Listeners {
     // The kernel's key codes are eight below the keymap's.
     const xkb_keysym_t symbol = xkb_state_key_get_one_sym(seat.xkb_state_.get(), key + 8);
     if (SurfaceInputHandler* handler = seat.ModalHandlerOf(seat.keyboard_surface_))
-      handler->KeyPressed(symbol);
+      Deliver([&] { handler->KeyPressed(symbol); });
   }
   static void Modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
                         std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {

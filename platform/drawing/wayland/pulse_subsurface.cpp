@@ -5,6 +5,7 @@
 #include "platform/core/event_loop.h"
 #include "platform/core/repaint_notice.h"
 #include "platform/drawing/overlay_box.h"
+#include "platform/wayland/shm_arena.h"
 #include "platform/wayland/wayland_connection.h"
 
 namespace platform {
@@ -37,7 +38,7 @@ PulseSubsurface::PulseSubsurface(wl_surface* parent)
       subsurface_(
           wl_subcompositor_get_subsurface(Wayland().Subcompositor(), surface_.get(), parent)),
       scale_(Wayland(), surface_.get(), nullptr),
-      pool_(Wayland().Shm(), WL_SHM_FORMAT_ARGB8888),
+      pool_(Wayland().Arena(), WL_SHM_FORMAT_ARGB8888),
       repaint_listener_(RepaintNotice::Subscribe([this] {
         if (shown_ && !empty_call_.Pending())
           empty_call_ = EventLoop::Instance().Defer([this] { Empty(); });

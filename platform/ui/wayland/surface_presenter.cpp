@@ -3,6 +3,7 @@
 #include <pixman.h>
 
 #include "platform/ui/wayland/pixman_canvas.h"
+#include "platform/wayland/shm_arena.h"
 #include "platform/wayland/wayland_connection.h"
 
 namespace platform {
@@ -10,7 +11,7 @@ namespace platform {
 SurfacePresenter::SurfacePresenter(wl_surface* surface, std::function<void()> rescaled)
     : surface_(surface),
       scale_(Wayland(), surface, std::move(rescaled)),
-      pool_(Wayland().Shm(), WL_SHM_FORMAT_XRGB8888) {}
+      pool_(Wayland().Arena(), WL_SHM_FORMAT_XRGB8888) {}
 
 bool SurfacePresenter::Present(int width, int height, const Painter& paint) {
   auto frame = std::make_unique<RecordingCanvas>();
