@@ -128,7 +128,14 @@ int MismatchesOver(const testsupport::Image& now, std::uint32_t background, Poin
 
 PulseObserver::PulseObserver(testsupport::XSession& session, std::function<Point()> client,
                              Watch watch)
-    : session_(session), client_(std::move(client)), watch_(watch) {}
+    : PulseObserver(
+          [&session](const testsupport::ScreenRect& area) {
+            return session.Capture(area.x, area.y, area.width, area.height);
+          },
+          std::move(client), watch) {}
+
+PulseObserver::PulseObserver(ScreenCapture capture, std::function<Point()> client, Watch watch)
+    : capture_(std::move(capture)), client_(std::move(client)), watch_(watch) {}
 
 testsupport::ScreenRect PulseObserver::AreaFor(Point client) const {
   const OutlinePixels largest = ExpectedOutline(client, watch_.label, 5);
@@ -138,8 +145,7 @@ testsupport::ScreenRect PulseObserver::AreaFor(Point client) const {
 }
 
 testsupport::Image PulseObserver::CaptureArea(Point client) const {
-  const testsupport::ScreenRect area = AreaFor(client);
-  return session_.Capture(area.x, area.y, area.width, area.height);
+  return capture_(AreaFor(client));
 }
 
 void PulseObserver::TakeReference() {
@@ -228,9 +234,9 @@ std::vector<std::vector<Sighting>> Record(
       right = std::max<long>(right, area.x + area.width);
       bottom = std::max<long>(bottom, area.y + area.height);
     }
-    const testsupport::Image screen = observers.front()->Session().Capture(
-        static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-        static_cast<int>(bottom - top));
+    const testsupport::Image screen = observers.front()->Capture(
+        {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+         static_cast<int>(bottom - top)});
     for (std::size_t i = 0; i < observers.size(); ++i) {
       std::string mismatch;
       const Seen seen = observers[i]->LookIn(screen, clients[i], &mismatch);

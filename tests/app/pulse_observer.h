@@ -64,11 +64,16 @@ struct Watch {
   Point label;  // the label's position in the client area
 };
 
+// What the screen shows in a rectangle: an X session's picture, or a
+// Wayland desktop's.
+using ScreenCapture = std::function<testsupport::Image(const testsupport::ScreenRect& area)>;
+
 class PulseObserver {
  public:
   // `client` gives the client area's top-left corner on the screen at the
   // moment asked.
   PulseObserver(testsupport::XSession& session, std::function<Point()> client, Watch watch);
+  PulseObserver(ScreenCapture capture, std::function<Point()> client, Watch watch);
 
   // Takes the pulse-free picture the later captures are compared with.
   void TakeReference();
@@ -80,7 +85,7 @@ class PulseObserver {
   Point Client() const { return client_(); }
   // Where the watched area lies on the screen.
   testsupport::ScreenRect AreaFor(Point client) const;
-  testsupport::XSession& Session() const { return session_; }
+  testsupport::Image Capture(const testsupport::ScreenRect& area) const { return capture_(area); }
 
  private:
   testsupport::Image CaptureArea(Point client) const;
@@ -89,7 +94,7 @@ class PulseObserver {
   // described in `first`.
   int Mismatches(const testsupport::Image& now, Point client, int step, std::string* first) const;
 
-  testsupport::XSession& session_;
+  ScreenCapture capture_;
   std::function<Point()> client_;
   Watch watch_;
   testsupport::Image reference_;
