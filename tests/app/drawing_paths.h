@@ -1,10 +1,11 @@
 #pragma once
 
 // The ways the pulse reaches the screen, each on the desktop that takes it:
-// the root window of a plain X server, and the overlay window under the
+// the root window of a plain X server, the overlay window under the
 // compositing managers that blend it, on an X server and on a Wayland
-// session's Xwayland. A behaviour that must hold whichever way the pulse
-// goes is one table over these.
+// session's Xwayland, and the subsurface of the program's own window when it
+// runs as a native Wayland client. A behaviour that must hold whichever way
+// the pulse goes is one table over these.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,9 @@ struct DrawingPath {
   testsupport::XSessionOptions options;
   // Whether the pulse goes onto the overlay window rather than the root.
   bool overlay;
+  // Whether the program runs as a native client of the Wayland desktop the
+  // options name, started without Xwayland, rather than as an X client.
+  bool native = false;
 };
 
 inline testsupport::XSessionOptions WithCompositor(std::vector<std::string> command) {

@@ -12,6 +12,7 @@
 
 #include "tests/app/app_session.h"
 #include "tests/app/drawing_paths.h"
+#include "tests/faults/program_desktop.h"
 #include "tests/faults/program_windows.h"
 #include "tests/support/child_process.h"
 
@@ -28,7 +29,7 @@ constexpr auto kStepCap = 15s;
 
 struct CloseMoment {
   const char* name;
-  std::function<void(e2e::AppSession&, e2e::PulseObserver&, e2e::PulseObserver&)> until;
+  std::function<void(ProgramDesktop&, e2e::PulseObserver&, e2e::PulseObserver&)> until;
 };
 
 void PrintTo(const CloseMoment& c, std::ostream* out) {
@@ -55,18 +56,19 @@ TEST_P(CloseMidPulseTest, AlwaysExitsWithStatusZeroAndNothingOnStderr) {
     GTEST_SKIP() << *missing << " is not installed";
   for (int run = 1; run <= kRunsPerMoment; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    e2e::AppSession app(path.options);
-    auto [label1, label2] = app.WatchLabels();
-    moment.until(app, *label1, *label2);
+    const auto app = StartProgramDesktop(path);
+    auto [label1, label2] = app->WatchLabels();
+    moment.until(*app, *label1, *label2);
     ASSERT_FALSE(HasFatalFailure());
-    app.Close();
-    const auto status = app.Program().Wait(testsupport::kExitBound);
+    app->Close();
+    auto& program = app->Program();
+    const auto status = program.Wait(testsupport::kExitBound);
     ASSERT_TRUE(status) << "the program did not exit; it waits in "
-                        << ReadFirstLine("/proc/" + std::to_string(app.Program().Pid()) + "/wchan")
-                        << "; it said: " << app.Program().Stderr();
+                        << ReadFirstLine("/proc/" + std::to_string(program.Pid()) + "/wchan")
+                        << "; it said: " << program.Stderr();
     EXPECT_TRUE(status->exited) << "signal " << status->code;
     EXPECT_EQ(status->code, 0);
-    EXPECT_EQ(app.Program().Stderr(), "");
+    EXPECT_EQ(program.Stderr(), "");
   }
 }
 
@@ -74,32 +76,32 @@ const CloseMoment kMoments[] = {
     // The program has taken the pointer's entry, so the timer runs; its
     // first tick is due within one interval.
     {"BeforeTheFirstTick",
-     [](e2e::AppSession& app, e2e::PulseObserver&, e2e::PulseObserver&) {
+     [](ProgramDesktop& app, e2e::PulseObserver&, e2e::PulseObserver&) {
        app.HoverLabel(e2e::kLabel1);
-       ASSERT_TRUE(RepaintsWhenExposed(app.Connection(), app.Client(), kStepCap));
+       ASSERT_TRUE(app.HandledWhatCameBefore(kStepCap));
      }},
     {"MidCycle",
-     [](e2e::AppSession& app, e2e::PulseObserver& label1, e2e::PulseObserver&) {
+     [](ProgramDesktop& app, e2e::PulseObserver& label1, e2e::PulseObserver&) {
        app.HoverLabel(e2e::kLabel1);
        ASSERT_TRUE(Sees(label1, Seen::kStep3));
      }},
     // The tick that ends the cycle is due within one interval.
     {"NearTheEndOfACycle",
-     [](e2e::AppSession& app, e2e::PulseObserver& label1, e2e::PulseObserver&) {
+     [](ProgramDesktop& app, e2e::PulseObserver& label1, e2e::PulseObserver&) {
        app.HoverLabel(e2e::kLabel1);
        ASSERT_TRUE(Sees(label1, Seen::kStep5));
      }},
     // The pulse has ended; where an overlay draws it, the overlay waits to
     // empty its shape in case another follows.
     {"AsThePulseEnds",
-     [](e2e::AppSession& app, e2e::PulseObserver& label1, e2e::PulseObserver&) {
+     [](ProgramDesktop& app, e2e::PulseObserver& label1, e2e::PulseObserver&) {
        app.HoverLabel(e2e::kLabel1);
        ASSERT_TRUE(Sees(label1, Seen::kStep1));
        app.HoverNothing();
        ASSERT_TRUE(ShowsInTurn(label1, {Seen::kStep5, Seen::kNothing}, kStepCap));
      }},
     {"BothLabelsPulsing",
-     [](e2e::AppSession& app, e2e::PulseObserver& label1, e2e::PulseObserver& label2) {
+     [](ProgramDesktop& app, e2e::PulseObserver& label1, e2e::PulseObserver& label2) {
        app.HoverLabel(e2e::kLabel1);
        ASSERT_TRUE(Sees(label1, Seen::kStep2));
        app.HoverLabel(e2e::kLabel2);

@@ -4,16 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-
 #include <algorithm>
 #include <iterator>
 #include <string>
 
 #include "tests/app/app_session.h"
-#include "tests/app/clean_exit.h"
 #include "tests/app/drawing_paths.h"
+#include "tests/faults/program_desktop.h"
 #include "tests/faults/program_state.h"
 #include "tests/faults/program_windows.h"
 #include "tests/support/child_process.h"
@@ -33,13 +30,6 @@ constexpr auto kStepCap = 15s;
 // More than two whole cycles of the pulse (six ticks of 128 ms each).
 constexpr auto kTwoCyclesAndMore = 2000ms;
 
-bool HasFocus(Display* display, ::Window window) {
-  ::Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(display, &focus, &revert);
-  return focus == window;
-}
-
 std::vector<Seen> Steps(const std::vector<Seen>& sequence) {
   std::vector<Seen> steps;
   std::copy_if(sequence.begin(), sequence.end(), std::back_inserter(steps),
@@ -58,27 +48,6 @@ std::vector<e2e::Sighting> RecordToCycleEnd(e2e::PulseObserver& observer) {
       })[0];
 }
 
-bool Overlaps(const testsupport::ScreenRect& a, const testsupport::ScreenRect& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
-// The box opens over the window; below it, the labels can be watched.
-bool MoveAside(e2e::AppSession& app, ::Window box, const e2e::PulseObserver& watched) {
-  const auto area = app.ClientArea();
-  const int x = area.x;
-  const int y = area.y + area.height + 40;
-  const std::string command = "[title=\"^Hoverpulse$\"] move absolute position " +
-                              std::to_string(x) + " " + std::to_string(y);
-  if (!app.X().RunDesktopCommand(command))
-    testsupport::RequestFrameMove(app.Connection(), box, x, y);
-  return testsupport::WaitUntil(
-      [&] {
-        const auto at = testsupport::ClientAreaOnScreen(app.Connection(), box);
-        return !Overlaps(at, watched.AreaFor(watched.Client()));
-      },
-      kStepCap);
-}
-
 class TimersExhaustedTest : public ::testing::TestWithParam<e2e::DrawingPath> {};
 
 TEST_P(TimersExhaustedTest, OneErrorBoxThenTheOtherLabelGoesOnAndThatLabelStaysStill) {
@@ -90,71 +59,63 @@ TEST_P(TimersExhaustedTest, OneErrorBoxThenTheOtherLabelGoesOnAndThatLabelStaysS
 #endif
   if (const auto missing = e2e::MissingFor(GetParam()))
     GTEST_SKIP() << *missing << " is not installed";
-  e2e::AppSession app(GetParam().options);
-  Display* display = app.Connection();
-  const pid_t pid = app.Program().Pid();
-  auto [label1, label2] = app.WatchLabels();
+  const auto app = StartProgramDesktop(GetParam());
+  const pid_t pid = app->Program().Pid();
+  auto [label1, label2] = app->WatchLabels();
 
   // Label2's timer runs (the pointer stays, so it never stops between
   // cycles) when the program loses the right to open anything more.
-  app.HoverLabel(kLabel2);
+  app->HoverLabel(kLabel2);
   ASSERT_TRUE(
       testsupport::WaitUntil([&] { return label2->Look() == Seen::kStep1; }, kStepCap, 1ms));
   ASSERT_TRUE(LimitOpenFiles(pid, LowestFreeDescriptor(pid)));
-  app.HoverLabel(kLabel1);
+  app->HoverLabel(kLabel1);
 
-  const auto box = testsupport::FindWindowByName(display, "Hoverpulse", kStepCap);
-  ASSERT_TRUE(box) << "no error box; the program said: " << app.Program().Stderr();
-  EXPECT_EQ(testsupport::ReadStringProperty(display, *box, "_HOVERPULSE_MESSAGE"),
-            "Not enough timers available.");
-  EXPECT_EQ(testsupport::ReadStringProperty(display, *box, "WM_CLASS"),
-            std::string("hoverpulse\0Hoverpulse\0", 22));
+  ASSERT_TRUE(app->FindErrorBox("Not enough timers available.", kStepCap))
+      << "the program said: " << app->Program().Stderr();
 
   // The box is modal, but timers run under it: with the box out of the way,
   // Label2 is seen finishing its cycle (the pointer has left it, so that
   // cycle is its last).
-  ASSERT_TRUE(MoveAside(app, *box, *label2)) << "the box stayed over Label2";
+  ASSERT_TRUE(app->MoveErrorBoxAside(*label2, kStepCap)) << "the box stayed over Label2";
   const auto under_box = RecordToCycleEnd(*label2);
   const auto steps = Steps(e2e::Sequence(under_box));
   EXPECT_TRUE(!steps.empty() && steps.back() == Seen::kStep5 &&
               std::is_sorted(steps.begin(), steps.end()))
       << e2e::Explain(under_box);
   // The cycle's end took the program through the erase that ends a pulse:
-  // any box raised there is on the server once the program has answered
+  // any box raised there is on the desktop once the program has handled
   // what came after it.
-  ASSERT_TRUE(RepaintsWhenExposed(display, app.Client(), kStepCap));
-  EXPECT_EQ(ErrorBoxes(display).size(), 1u) << "one box for the one timer that could not start";
+  ASSERT_TRUE(app->HandledWhatCameBefore(kStepCap));
+  EXPECT_EQ(app->ErrorBoxCount(), 1u) << "one box for the one timer that could not start";
   EXPECT_EQ(label2->Look(), Seen::kNothing);
 
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return HasFocus(display, *box); }, kStepCap));
-  app.X().TapKey(XK_Return);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return ErrorBoxes(display).empty(); }, kStepCap))
-      << "Enter did not dismiss every box: " << ErrorBoxes(display).size() << " left";
+  ASSERT_TRUE(app->DismissErrorBoxes(kStepCap));
 
   // Label2's timer starts afresh, within the same limit, once the window
   // has repainted where the box was.
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] { return label1->Look() == Seen::kNothing && label2->Look() == Seen::kNothing; },
       kStepCap));
-  app.HoverLabel(kLabel2);
+  app->HoverLabel(kLabel2);
   EXPECT_TRUE(ShowsInTurn(*label2, kOneCycle, kStepCap));
   EXPECT_EQ(label1->Look(), Seen::kNothing);
 
   // Label1's timer reads enabled although it never started: with files to
   // spare again, entering Label1 once Label2 has ended its last cycle still
   // changes nothing, and no box appears.
-  app.HoverNothing();
+  app->HoverNothing();
   ASSERT_TRUE(LimitOpenFiles(pid, 1024));
   ASSERT_TRUE(ShowsInTurn(*label2, {Seen::kStep5, Seen::kNothing}, kStepCap));
-  app.HoverLabel(kLabel1);
-  ASSERT_TRUE(RepaintsWhenExposed(display, app.Client(), kStepCap));
+  app->HoverLabel(kLabel1);
+  ASSERT_TRUE(app->HandledWhatCameBefore(kStepCap));
   // That nothing happens is the claim: watched for more than two periods.
   const auto still = e2e::Record({label1.get(), label2.get()}, kTwoCyclesAndMore);
   EXPECT_EQ(e2e::Describe(e2e::Sequence(still[0])), "- ") << e2e::Explain(still[0]);
   EXPECT_EQ(e2e::Describe(e2e::Sequence(still[1])), "- ") << e2e::Explain(still[1]);
-  EXPECT_TRUE(ErrorBoxes(display).empty());
+  EXPECT_EQ(app->ErrorBoxCount(), 0u);
 
-  EXPECT_TRUE(e2e::ClosesCleanly(app, testsupport::kExitBound));
+  EXPECT_TRUE(ClosesCleanly(*app, testsupport::kExitBound));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, TimersExhaustedTest, ::testing::ValuesIn(e2e::DrawingPaths()),

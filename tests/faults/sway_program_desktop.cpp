@@ -1,0 +1,303 @@
+#include "tests/faults/sway_program_desktop.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <stdexcept>
+#include <vector>
+
+#include "tests/app/app_session.h"
+#include "tests/faults/native_form.h"
+
+namespace faults {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kAppId[] = "hoverpulse";
+constexpr char kBoxTitle[] = "Hoverpulse";
+constexpr char kMarkName[] = "HOVERPULSE_FAULTS_NATIVE_SWAY";
+constexpr std::uint32_t kFace = 0xF0F0F0;
+constexpr char kCursorTheme[] = "hoverpulse-empty";
+
+// One of sway's windows, as its tree tells it.
+struct SwayView {
+  std::string title;
+  std::string app_id;
+  testsupport::WindowArea content;
+};
+
+std::string Lookup(const testsupport::WaylandDesktop::Environment& environment,
+                   const std::string& name) {
+  for (const auto& [key, value] : environment) {
+    if (key == name)
+      return value;
+  }
+  return {};
+}
+
+std::string IpcSocket(const testsupport::WaylandDesktop& desktop) {
+  const std::string runtime_dir = Lookup(desktop.WaylandClientEnvironment().set, "XDG_RUNTIME_DIR");
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(runtime_dir, ignored)) {
+    if (entry.path().filename().string().starts_with("sway-ipc.") && entry.is_socket(ignored))
+      return entry.path().string();
+  }
+  throw std::runtime_error("sway made no IPC socket in " + runtime_dir);
+}
+
+std::string Tree(const testsupport::WaylandDesktop& desktop) {
+  testsupport::ChildProcess swaymsg({"swaymsg", "-s", IpcSocket(desktop), "-t", "get_tree"});
+  const auto status = swaymsg.Wait(testsupport::kExitBound);
+  if (!status || !status->exited || status->code != 0)
+    throw std::runtime_error("swaymsg could not read the tree: " + swaymsg.Stderr());
+  return swaymsg.Stdout();
+}
+
+std::optional<testsupport::WindowArea> RectAfter(const std::string& tree, std::size_t from) {
+  static const std::regex rect(
+      R"(^[^{]*\{\s*"x":\s*(-?\d+),\s*"y":\s*(-?\d+),\s*"width":\s*(\d+),\s*"height":\s*(\d+))");
+  std::smatch match;
+  const std::string rest = tree.substr(from, 200);
+  if (!std::regex_search(rest, match, rect))
+    return std::nullopt;
+  return testsupport::WindowArea{std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]),
+                                 std::stoi(match[4])};
+}
+
+std::string StringAfter(const std::string& tree, const std::string& key, std::size_t from) {
+  const std::string field = "\"" + key + "\": \"";
+  const std::size_t at = tree.find(field, from);
+  if (at == std::string::npos)
+    return {};
+  const std::size_t start = at + field.size();
+  return tree.substr(start, tree.find('"', start) - start);
+}
+
+// sway gives each view's fields before its children's and a view has no
+// children: the nearest name, rect and window_rect before a view's app_id
+// are its own.
+std::vector<SwayView> Views(const std::string& tree) {
+  std::vector<SwayView> views;
+  const std::string field = "\"app_id\": ";
+  for (std::size_t at = tree.find(field); at != std::string::npos; at = tree.find(field, at + 1)) {
+    const std::size_t name = tree.rfind("\"name\": ", at);
+    const std::size_t outer = tree.rfind("\"rect\":", at);
+    const std::size_t inner = tree.rfind("\"window_rect\":", at);
+    if (name == std::string::npos || outer == std::string::npos || inner == std::string::npos)
+      continue;
+    const auto container = RectAfter(tree, outer);
+    const auto content = RectAfter(tree, inner);
+    if (!container || !content)
+      continue;
+    views.push_back(
+        {StringAfter(tree, "name", name),
+         StringAfter(tree, "app_id", at),
+         {container->x + content->x, container->y + content->y, content->width, content->height}});
+  }
+  return views;
+}
+
+std::vector<SwayView> ErrorBoxViews(const testsupport::WaylandDesktop& desktop) {
+  std::vector<SwayView> boxes;
+  for (auto& view : Views(Tree(desktop))) {
+    if (view.title == kBoxTitle)
+      boxes.push_back(std::move(view));
+  }
+  return boxes;
+}
+
+bool InkIn(const testsupport::Image& screen, const testsupport::WindowArea& client,
+           e2e::Point label) {
+  for (int y = 0; y < e2e::kLabelHeight; ++y) {
+    for (int x = 0; x < e2e::kLabelWidth; ++x) {
+      const int at_x = client.x + label.x + x, at_y = client.y + label.y + y;
+      if (screen.Contains(at_x, at_y) && screen.At(at_x, at_y) != kFace)
+        return true;
+    }
+  }
+  return false;
+}
+
+bool Overlaps(const testsupport::WindowArea& a, const testsupport::ScreenRect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// A sanitizer build reports the suppressions it used at exit; the program's
+// standard error should hold only what the program itself says.
+testsupport::WaylandDesktop::ClientEnvironment ProgramEnvironment(
+    const testsupport::WaylandDesktop& desktop, const NativeStart& start) {
+  auto environment = desktop.WaylandClientEnvironment();
+  const char* leak_options = std::getenv("LSAN_OPTIONS");
+  environment.set.emplace_back(
+      "LSAN_OPTIONS", std::string(leak_options ? leak_options : "") + ":print_suppressions=0");
+  environment.set.insert(environment.set.end(), start.environment.begin(), start.environment.end());
+  return environment;
+}
+
+void Put32(std::ofstream& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8)
+    out.put(static_cast<char>((value >> shift) & 0xFF));
+}
+
+// One transparent pixel, as an Xcursor file: its header, one table entry,
+// one image chunk.
+void WriteEmptyCursor(const std::filesystem::path& file) {
+  constexpr std::uint32_t kImageType = 0xFFFD0002, kSize = 24;
+  std::ofstream out(file, std::ios::binary);
+  out.write("Xcur", 4);
+  for (const std::uint32_t field : {16u, 0x10000u, 1u, kImageType, kSize, 28u})
+    Put32(out, field);
+  for (const std::uint32_t field : {36u, kImageType, kSize, 1u, 1u, 1u, 0u, 0u, 0u, 0u})
+    Put32(out, field);
+}
+
+// sway draws its pointer into its pictures wherever a window sets none of
+// its own, as the program's windows do; a theme of empty pointers keeps it
+// out of them.
+void WriteEmptyCursorTheme(const std::string& folder) {
+  const std::filesystem::path cursors = std::filesystem::path(folder) / kCursorTheme / "cursors";
+  std::filesystem::create_directories(cursors);
+  for (const char* name : {"default", "left_ptr"})
+    WriteEmptyCursor(cursors / name);
+}
+
+std::string NewMark() {
+  static std::atomic<int> sessions{0};
+  return std::to_string(getpid()) + "-" + std::to_string(++sessions);
+}
+
+}  // namespace
+
+SwayProgramDesktop::SwayProgramDesktop(const NativeStart& start)
+    : start_(start), mark_(NewMark()), cursors_("empty-cursors-" + mark_) {
+  WriteEmptyCursorTheme(cursors_.Path());
+  desktop_ = testsupport::StartWaylandDesktop(
+      testsupport::Wayland::kSway, start.screen_width, start.screen_height,
+      {{kMarkName, mark_}, {"XCURSOR_PATH", cursors_.Path()}, {"XCURSOR_THEME", kCursorTheme}},
+      {.xwayland = false});
+  desktop_->RunCommand(std::string("seat * xcursor_theme ") + kCursorTheme + " 24");
+  const auto environment = ProgramEnvironment(*desktop_, start);
+  program_ =
+      std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{e2e::ProgramPath()},
+                                                  environment.set, environment.unset, start.errors);
+  WaitForForm();
+}
+
+SwayProgramDesktop::~SwayProgramDesktop() = default;
+
+// sway places the form where it likes and tells where its content is without
+// the title bar it draws: the picture says where the form is, once both
+// labels are painted.
+void SwayProgramDesktop::WaitForForm() {
+  std::optional<testsupport::WindowArea> found;
+  testsupport::WaitUntil(
+      [&] {
+        if (!program_->Running())
+          return true;
+        const auto screen = desktop_->Capture(0, 0, start_.screen_width, start_.screen_height);
+        found = FindFormIn(screen);
+        return found && InkIn(screen, *found, e2e::kLabel1) && InkIn(screen, *found, e2e::kLabel2);
+      },
+      60s, 50ms);
+  if (!program_->Running())
+    throw std::runtime_error("the program ended; it said: " + program_->Stderr());
+  if (!found)
+    throw std::runtime_error("the program's form never showed; it said: " + program_->Stderr());
+  client_ = *found;
+}
+
+void SwayProgramDesktop::HoverLabel(e2e::Point label) {
+  desktop_->MovePointer(client_.x + label.x + e2e::kLabelWidth / 2,
+                        client_.y + label.y + e2e::kLabelHeight / 2);
+}
+
+void SwayProgramDesktop::HoverNothing() {
+  desktop_->MovePointer(client_.x + 90, client_.y + client_.height - 8);
+}
+
+std::unique_ptr<e2e::PulseObserver> SwayProgramDesktop::Observe(e2e::Point label) {
+  return std::make_unique<e2e::PulseObserver>(
+      [this](const testsupport::ScreenRect& area) {
+        return desktop_->Capture(area.x, area.y, area.width, area.height);
+      },
+      [this] { return ClientOrigin(); }, e2e::Watch{label});
+}
+
+// The form may open under the pointer: the pointer enters it anew only from
+// outside it.
+LabelWatch SwayProgramDesktop::WatchLabels() {
+  desktop_->MovePointer(start_.screen_width - 1, start_.screen_height - 1);
+  HoverNothing();
+  LabelWatch watch{Observe(e2e::kLabel1), Observe(e2e::kLabel2)};
+  watch.label1->TakeReference();
+  watch.label2->TakeReference();
+  return watch;
+}
+
+// sway hands the program its events in the order they happened and takes
+// the program's requests in the order they were sent: whatever the test
+// made happen before, the program meets before anything the test does next,
+// and whatever the program asked for before a frame that has been seen is
+// already in sway's tree. There is nothing to wait for but the program.
+bool SwayProgramDesktop::HandledWhatCameBefore(std::chrono::milliseconds) {
+  return program_->Running();
+}
+
+// The box's text is pixels only on Wayland: it is told by its title, the
+// program's, and its app_id.
+testing::AssertionResult SwayProgramDesktop::FindErrorBox(const std::string&,
+                                                          std::chrono::milliseconds cap) {
+  std::vector<SwayView> boxes;
+  if (!testsupport::WaitUntil([&] { return !(boxes = ErrorBoxViews(*desktop_)).empty(); }, cap,
+                              20ms))
+    return testing::AssertionFailure() << "no window titled " << kBoxTitle;
+  if (boxes.front().app_id != kAppId)
+    return testing::AssertionFailure() << "the box's app_id is " << boxes.front().app_id;
+  return testing::AssertionSuccess();
+}
+
+bool SwayProgramDesktop::MoveErrorBoxAside(const e2e::PulseObserver& watched,
+                                           std::chrono::milliseconds cap) {
+  desktop_->RunCommand(std::string("[title=\"^") + kBoxTitle + "$\"] move absolute position " +
+                       std::to_string(client_.x) + " " +
+                       std::to_string(client_.y + client_.height + 40));
+  return testsupport::WaitUntil(
+      [&] {
+        const auto boxes = ErrorBoxViews(*desktop_);
+        return !boxes.empty() &&
+               !Overlaps(boxes.front().content, watched.AreaFor(watched.Client()));
+      },
+      cap, 20ms);
+}
+
+std::size_t SwayProgramDesktop::ErrorBoxCount() {
+  return ErrorBoxViews(*desktop_).size();
+}
+
+// sway's kill asks the window to close, as its frame's close button would.
+testing::AssertionResult SwayProgramDesktop::DismissErrorBoxes(std::chrono::milliseconds cap) {
+  desktop_->RunCommand(std::string("[title=\"^") + kBoxTitle + "$\"] kill");
+  if (!testsupport::WaitUntil([&] { return ErrorBoxCount() == 0; }, cap, 20ms))
+    return testing::AssertionFailure()
+           << "closing did not dismiss every box: " << ErrorBoxCount() << " left";
+  return testing::AssertionSuccess();
+}
+
+void SwayProgramDesktop::Close() {
+  desktop_->RunCommand(std::string("[app_id=\"") + kAppId + "\"] kill");
+}
+
+void SwayProgramDesktop::KillCompositor() {
+  const auto sway = ProcessMarked("sway", std::string(kMarkName) + "=" + mark_);
+  if (!sway)
+    throw std::runtime_error("sway's process was not found");
+  kill(*sway, SIGKILL);
+}
+
+}  // namespace faults
