@@ -305,4 +305,11 @@ const FreeTypeFont& FreeTypeFontCache::Get(const TFont& font) {
   return *slot;
 }
 
+// FreeType is started first, so that it ends after the fonts.
+FreeTypeFontCache& SharedFreeTypeFonts(double scale) {
+  Library();
+  static std::map<double, FreeTypeFontCache> caches;
+  return caches.try_emplace(scale, scale).first->second;
+}
+
 }  // namespace platform

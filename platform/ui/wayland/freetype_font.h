@@ -75,4 +75,9 @@ class FreeTypeFontCache {
   std::map<Key, std::unique_ptr<FreeTypeFont>> fonts_;
 };
 
+// The fonts every window draws with at one device scale, kept for the whole
+// run: a window opened when the program may open no more files (an error
+// box saying so) still draws with the fonts opened before.
+FreeTypeFontCache& SharedFreeTypeFonts(double scale);
+
 }  // namespace platform

@@ -25,10 +25,8 @@ bool SurfacePresenter::Present(int width, int height, const Painter& paint) {
   ShmBuffer& buffer = pool_.Next(device_width, device_height);
   pixman_image_t* image = pixman_image_create_bits(PIXMAN_x8r8g8b8, buffer.Width(), buffer.Height(),
                                                    buffer.Pixels(), buffer.Stride());
-  if (device_fonts_ == nullptr || device_fonts_->Scale() != scale)
-    device_fonts_ = std::make_unique<FreeTypeFontCache>(scale);
   {
-    PixmanCanvas canvas(image, *device_fonts_);
+    PixmanCanvas canvas(image, SharedFreeTypeFonts(scale));
     frame->ReplayOnto(canvas);
   }
   pixman_image_unref(image);

@@ -32,15 +32,12 @@ class SurfacePresenter {
   void Forget() { presented_.reset(); }
   double Scale() const { return scale_.Scale(); }
   // The fonts at logical size, which the layout measures with.
-  FreeTypeFontCache& Fonts() { return logical_fonts_; }
+  FreeTypeFontCache& Fonts() { return SharedFreeTypeFonts(1); }
 
  private:
   wl_surface* surface_;
   SurfaceScale scale_;
   ShmBufferPool pool_;
-  FreeTypeFontCache logical_fonts_;
-  // The fonts at the scale the last frame was painted at.
-  std::unique_ptr<FreeTypeFontCache> device_fonts_;
   std::unique_ptr<RecordingCanvas> presented_;
   int width_ = 0;
   int height_ = 0;
