@@ -52,6 +52,10 @@ inline const std::vector<DrawingPath>& DrawingPaths() {
       {.name = "OverlayXwayland",
        .options = OnWayland(testsupport::Wayland::kSway),
        .overlay = true},
+      {.name = "NativeSway",
+       .options = OnWayland(testsupport::Wayland::kSway),
+       .overlay = false,
+       .native = true},
   };
   return paths;
 }

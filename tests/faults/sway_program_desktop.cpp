@@ -20,6 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char kAppId[] = "hoverpulse";
+constexpr char kFormTitle[] = "Form1";
+// The application's title, the executable's name capitalised.
 constexpr char kBoxTitle[] = "Hoverpulse";
 constexpr char kMarkName[] = "HOVERPULSE_FAULTS_NATIVE_SWAY";
 constexpr std::uint32_t kFace = 0xF0F0F0;
@@ -70,10 +72,10 @@ std::optional<testsupport::WindowArea> RectAfter(const std::string& tree, std::s
                                  std::stoi(match[4])};
 }
 
-std::string StringAfter(const std::string& tree, const std::string& key, std::size_t from) {
+// The string of the `"key": "..."` at `at`; empty where it is null.
+std::string StringAt(const std::string& tree, const std::string& key, std::size_t at) {
   const std::string field = "\"" + key + "\": \"";
-  const std::size_t at = tree.find(field, from);
-  if (at == std::string::npos)
+  if (tree.compare(at, field.size(), field) != 0)
     return {};
   const std::size_t start = at + field.size();
   return tree.substr(start, tree.find('"', start) - start);
@@ -96,20 +98,28 @@ std::vector<SwayView> Views(const std::string& tree) {
     if (!container || !content)
       continue;
     views.push_back(
-        {StringAfter(tree, "name", name),
-         StringAfter(tree, "app_id", at),
+        {StringAt(tree, "name", name),
+         StringAt(tree, "app_id", at),
          {container->x + content->x, container->y + content->y, content->width, content->height}});
   }
   return views;
 }
 
+// The program's windows other than its form.
 std::vector<SwayView> ErrorBoxViews(const testsupport::WaylandDesktop& desktop) {
   std::vector<SwayView> boxes;
   for (auto& view : Views(Tree(desktop))) {
-    if (view.title == kBoxTitle)
+    if (view.app_id == kAppId && view.title != kFormTitle)
       boxes.push_back(std::move(view));
   }
   return boxes;
+}
+
+// The middle of the box's OK button: centred, its bottom edge the box's
+// margin above the box's.
+e2e::Point OkButtonMiddle(const testsupport::WindowArea& box) {
+  constexpr int kMargin = 12, kButtonHeight = 23;
+  return {box.x + box.width / 2, box.y + box.height - kMargin - kButtonHeight / 2};
 }
 
 bool InkIn(const testsupport::Image& screen, const testsupport::WindowArea& client,
@@ -129,13 +139,18 @@ bool Overlaps(const testsupport::WindowArea& a, const testsupport::ScreenRect& b
 }
 
 // A sanitizer build reports the suppressions it used at exit; the program's
-// standard error should hold only what the program itself says.
+// standard error should hold only what the program itself says. The program
+// sets its pointer from the cursor theme of its environment over its
+// windows: an empty one keeps the pointer out of sway's pictures.
 testsupport::WaylandDesktop::ClientEnvironment ProgramEnvironment(
-    const testsupport::WaylandDesktop& desktop, const NativeStart& start) {
+    const testsupport::WaylandDesktop& desktop, const NativeStart& start,
+    const std::string& cursors) {
   auto environment = desktop.WaylandClientEnvironment();
   const char* leak_options = std::getenv("LSAN_OPTIONS");
   environment.set.emplace_back(
       "LSAN_OPTIONS", std::string(leak_options ? leak_options : "") + ":print_suppressions=0");
+  environment.set.emplace_back("XCURSOR_PATH", cursors);
+  environment.set.emplace_back("XCURSOR_THEME", kCursorTheme);
   environment.set.insert(environment.set.end(), start.environment.begin(), start.environment.end());
   return environment;
 }
@@ -157,9 +172,8 @@ void WriteEmptyCursor(const std::filesystem::path& file) {
     Put32(out, field);
 }
 
-// sway draws its pointer into its pictures wherever a window sets none of
-// its own, as the program's windows do; a theme of empty pointers keeps it
-// out of them.
+// sway draws the pointer's image, as the window under it sets it, into its
+// pictures.
 void WriteEmptyCursorTheme(const std::string& folder) {
   const std::filesystem::path cursors = std::filesystem::path(folder) / kCursorTheme / "cursors";
   std::filesystem::create_directories(cursors);
@@ -177,12 +191,10 @@ std::string NewMark() {
 SwayProgramDesktop::SwayProgramDesktop(const NativeStart& start)
     : start_(start), mark_(NewMark()), cursors_("empty-cursors-" + mark_) {
   WriteEmptyCursorTheme(cursors_.Path());
-  desktop_ = testsupport::StartWaylandDesktop(
-      testsupport::Wayland::kSway, start.screen_width, start.screen_height,
-      {{kMarkName, mark_}, {"XCURSOR_PATH", cursors_.Path()}, {"XCURSOR_THEME", kCursorTheme}},
-      {.xwayland = false});
-  desktop_->RunCommand(std::string("seat * xcursor_theme ") + kCursorTheme + " 24");
-  const auto environment = ProgramEnvironment(*desktop_, start);
+  desktop_ = testsupport::StartWaylandDesktop(testsupport::Wayland::kSway, start.screen_width,
+                                              start.screen_height, {{kMarkName, mark_}},
+                                              {.xwayland = false});
+  const auto environment = ProgramEnvironment(*desktop_, start, cursors_.Path());
   program_ =
       std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{e2e::ProgramPath()},
                                                   environment.set, environment.unset, start.errors);
@@ -249,16 +261,16 @@ bool SwayProgramDesktop::HandledWhatCameBefore(std::chrono::milliseconds) {
   return program_->Running();
 }
 
-// The box's text is pixels only on Wayland: it is told by its title, the
-// program's, and its app_id.
+// The box's text is pixels only on Wayland: it is told by its caption, the
+// program's title, and its app_id, the program's.
 testing::AssertionResult SwayProgramDesktop::FindErrorBox(const std::string&,
                                                           std::chrono::milliseconds cap) {
   std::vector<SwayView> boxes;
   if (!testsupport::WaitUntil([&] { return !(boxes = ErrorBoxViews(*desktop_)).empty(); }, cap,
                               20ms))
-    return testing::AssertionFailure() << "no window titled " << kBoxTitle;
-  if (boxes.front().app_id != kAppId)
-    return testing::AssertionFailure() << "the box's app_id is " << boxes.front().app_id;
+    return testing::AssertionFailure() << "no window of the program's but its form";
+  if (boxes.front().title != kBoxTitle)
+    return testing::AssertionFailure() << "the box's caption is \"" << boxes.front().title << "\"";
   return testing::AssertionSuccess();
 }
 
@@ -280,12 +292,20 @@ std::size_t SwayProgramDesktop::ErrorBoxCount() {
   return ErrorBoxViews(*desktop_).size();
 }
 
-// sway's kill asks the window to close, as its frame's close button would.
+// A click on the OK button of each box in turn, the pointer resting on it
+// first so that the box sees the press over its button.
 testing::AssertionResult SwayProgramDesktop::DismissErrorBoxes(std::chrono::milliseconds cap) {
-  desktop_->RunCommand(std::string("[title=\"^") + kBoxTitle + "$\"] kill");
-  if (!testsupport::WaitUntil([&] { return ErrorBoxCount() == 0; }, cap, 20ms))
-    return testing::AssertionFailure()
-           << "closing did not dismiss every box: " << ErrorBoxCount() << " left";
+  std::vector<SwayView> boxes;
+  while (!(boxes = ErrorBoxViews(*desktop_)).empty()) {
+    const std::size_t before = boxes.size();
+    const e2e::Point ok = OkButtonMiddle(boxes.front().content);
+    desktop_->MovePointer(ok.x, ok.y);
+    desktop_->RunCommand("seat seat0 cursor press button1");
+    desktop_->RunCommand("seat seat0 cursor release button1");
+    if (!testsupport::WaitUntil([&] { return ErrorBoxCount() < before; }, cap, 20ms))
+      return testing::AssertionFailure()
+             << "a click on OK did not dismiss the box: " << ErrorBoxCount() << " left";
+  }
   return testing::AssertionSuccess();
 }
 
