@@ -52,6 +52,7 @@ class WaylandFormWindow : public FormWindow, private SurfaceInputHandler {
 
   wl_surface* Surface() const { return surface_.get(); }
   libdecor_frame* Frame() const { return frame_.get(); }
+  const SurfacePresenter& Presenter() const { return presenter_; }
 
  private:
   static void OnConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
