@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "platform/application.h"
 #include "platform/core/event_loop.h"
 #include "platform/core/window_system.h"
+#include "platform/drawing/gdiplus_api.h"
+#include "platform/drawing/screen_dc.h"
 #include "platform/ui/wayland/wayland_form_window.h"
 #include "platform/wayland/wayland_connection.h"
 #include "tests/platform/ui/ui_fixture.h"
@@ -391,4 +395,79 @@ TEST_F(WaylandFormWindowTest, AScaledOutputGetsFramesAtItsScaleInTheSameLogicalL
 }
 
 }  // namespace
+
+// What the screen's device context draws on: a subsurface over the window,
+// in the window's own coordinates, which the window's repaint empties unless
+// a draw follows before the loop goes on.
+class WaylandScreenDrawingTest : public WaylandFormWindowTest {
+ protected:
+  void SetUp() override {
+    WaylandFormWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    ASSERT_EQ(platform::GdiplusStartup(&token_, &input_, nullptr), platform::Ok);
+    dc_ = platform::GetDC(nullptr);
+    ASSERT_NE(dc_, nullptr);
+    ASSERT_EQ(platform::GdipCreateFromHDC(dc_, &graphics_), platform::Ok);
+    ASSERT_EQ(platform::GdipCreatePen1(0xFFFF0000, 1, platform::UnitWorld, &pen_), platform::Ok);
+  }
+  void TearDown() override {
+    if (pen_ != nullptr)
+      platform::GdipDeletePen(pen_);
+    if (graphics_ != nullptr)
+      platform::GdipDeleteGraphics(graphics_);
+    if (dc_ != nullptr)
+      platform::ReleaseDC(nullptr, dc_);
+    if (token_ != 0)
+      platform::GdiplusShutdown(token_);
+    WaylandFormWindowTest::TearDown();
+  }
+
+  // The outline of client (kLeft, kTop) .. (kLeft + kSize, kTop + kSize).
+  void Draw() {
+    ASSERT_EQ(platform::GdipDrawRectangle(graphics_, pen_, kLeft, kTop, kSize, kSize),
+              platform::Ok);
+  }
+  // How many of the outline's pixels the screen shows red.
+  int RedShown() {
+    const testsupport::Image image =
+        desktop_->Capture(area_->x + kLeft - 1, area_->y + kTop - 1, kSize + 3, kSize + 3);
+    return static_cast<int>(std::count_if(image.pixels.begin(), image.pixels.end(),
+                                          [](auto p) { return (p & 0xFFFFFFu) == 0xFF0000u; }));
+  }
+  bool LoopUntilRedShown(const std::function<bool(int)>& seen) {
+    return RunLoopUntil([&] { return seen(RedShown()); }, 10s);
+  }
+
+  static constexpr int kLeft = 150;
+  static constexpr int kTop = 8;
+  static constexpr int kSize = 20;
+  platform::ULONG_PTR token_ = 0;
+  platform::GdiplusStartupInput input_;
+  platform::HDC dc_ = nullptr;
+  platform::GpGraphics* graphics_ = nullptr;
+  platform::GpPen* pen_ = nullptr;
+};
+
+TEST_F(WaylandScreenDrawingTest, AnOutlineShowsOverTheWindowUntilItRepaints) {
+  Draw();
+  ASSERT_TRUE(LoopUntilRedShown([](int red) { return red >= 4 * kSize; }))
+      << "the outline never showed";
+  form_->Repaint();
+  EXPECT_TRUE(LoopUntilRedShown([](int red) { return red == 0; }))
+      << "the repaint left the outline on screen";
+}
+
+TEST_F(WaylandScreenDrawingTest, ADrawAfterARepaintInTheSameTurnStays) {
+  Draw();
+  ASSERT_TRUE(LoopUntilRedShown([](int red) { return red >= 4 * kSize; }));
+  form_->Repaint();
+  Draw();
+  platform::Application->ProcessMessages();
+  // Once the compositor has taken every request sent, what it shows is
+  // what came last.
+  platform::Wayland().Roundtrip();
+  EXPECT_GE(RedShown(), 4 * kSize) << "the draw that followed the repaint was emptied";
+}
+
 }  // namespace uitest
