@@ -20,6 +20,7 @@
 #include "platform/drawing/screen_dc.h"
 #include "platform/ui/wayland/wayland_form_window.h"
 #include "platform/wayland/wayland_connection.h"
+#include "tests/platform/ui/native_sway.h"
 #include "tests/platform/ui/ui_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/wayland_desktop.h"
@@ -49,20 +50,8 @@ class WaylandFormWindowTest : public testing::Test {
   void SetUp() override {
     if (const auto missing = testsupport::MissingFor(testsupport::Wayland::kSway))
       GTEST_SKIP() << "sway desktop: " << *missing << " is not installed";
-    desktop_ = testsupport::StartWaylandDesktop(testsupport::Wayland::kSway, kScreenWidth,
-                                                kScreenHeight, {}, {.xwayland = false});
-    const auto environment = desktop_->WaylandClientEnvironment();
-    for (const auto& [name, value] : environment.set) {
-      setenv(name.c_str(), value.c_str(), 1);
-      if (name == "XDG_RUNTIME_DIR")
-        runtime_dir_ = value;
-    }
-    for (const auto& name : environment.unset)
-      unsetenv(name.c_str());
-    platform::WaylandFailure failure = platform::WaylandFailure::kUnreachable;
-    const auto reason = platform::ConnectWayland(failure);
-    ASSERT_FALSE(reason) << *reason;
-    platform::SetActiveWindowSystem(platform::WindowSystem::kWayland);
+    sway_ = std::make_unique<uitest::NativeSway>(kScreenWidth, kScreenHeight);
+    desktop_ = &sway_->Desktop();
     platform::Application->CreateForm(form_);
     form_->Show();
     ASSERT_TRUE(RunLoopUntil([&] { return form_->PaintCount() > 0; }, 20s));
@@ -88,9 +77,7 @@ class WaylandFormWindowTest : public testing::Test {
   void TearDown() override {
     platform::Application->DestroyForms();
     platform::EventLoop::Instance().ClearQuit();
-    if (platform::WaylandConnected())
-      platform::DisconnectWayland();
-    platform::SetActiveWindowSystem(platform::WindowSystem::kX11);
+    sway_.reset();
   }
 
   void Sway(const std::string& command) { desktop_->RunCommand(command); }
@@ -98,16 +85,7 @@ class WaylandFormWindowTest : public testing::Test {
     Sway(std::string("[app_id=\"") + kAppId + "\"] " + command);
   }
 
-  std::string Tree() {
-    std::string socket;
-    for (const auto& entry : std::filesystem::directory_iterator(runtime_dir_)) {
-      if (entry.path().filename().string().starts_with("sway-ipc."))
-        socket = entry.path().string();
-    }
-    testsupport::ChildProcess swaymsg({"swaymsg", "-s", socket, "-t", "get_tree"});
-    swaymsg.Wait(testsupport::kExitBound);
-    return swaymsg.Stdout();
-  }
+  std::string Tree() { return sway_->Tree(); }
 
   // Moves the form's window to a known place and runs the loop until sway
   // shows it there.
@@ -178,8 +156,8 @@ class WaylandFormWindowTest : public testing::Test {
         10s, 1ms);
   }
 
-  std::unique_ptr<testsupport::WaylandDesktop> desktop_;
-  std::string runtime_dir_;
+  std::unique_ptr<uitest::NativeSway> sway_;
+  testsupport::WaylandDesktop* desktop_ = nullptr;
   TTestForm* form_ = nullptr;
   std::optional<WindowArea> area_;
 };
