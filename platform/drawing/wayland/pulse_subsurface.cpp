@@ -2,6 +2,8 @@
 
 #include <pixman.h>
 
+#include <algorithm>
+
 #include "platform/core/event_loop.h"
 #include "platform/core/repaint_notice.h"
 #include "platform/drawing/overlay_box.h"
@@ -107,6 +109,8 @@ void PulseSubsurface::Show() {
   wl_surface_attach(surface_.get(), buffer.Buffer(), 0, 0);
   buffer.MarkAttached();
   wl_surface_damage_buffer(surface_.get(), 0, 0, buffer.Width(), buffer.Height());
+  last_width_ = buffer.Width();
+  last_height_ = buffer.Height();
   wl_surface_commit(surface_.get());
   // A subsurface's position is its parent's state: it takes effect with the
   // parent's next commit, which changes nothing else of the window.
@@ -119,6 +123,17 @@ void PulseSubsurface::Empty() {
   held_.clear();
   if (!shown_)
     return;
+  // A compositor may leave the last frame of a surface that loses its
+  // buffer on the screen until something else damages it there (sway
+  // does): a clear frame, damaged whole, goes first, in the same batch.
+  if (last_width_ > 0 && last_height_ > 0) {
+    ShmBuffer& clear = pool_.Next(last_width_, last_height_);
+    std::fill_n(clear.Pixels(), static_cast<std::size_t>(clear.Stride() / 4) * clear.Height(), 0u);
+    wl_surface_attach(surface_.get(), clear.Buffer(), 0, 0);
+    clear.MarkAttached();
+    wl_surface_damage_buffer(surface_.get(), 0, 0, clear.Width(), clear.Height());
+    wl_surface_commit(surface_.get());
+  }
   wl_surface_attach(surface_.get(), nullptr, 0, 0);
   wl_surface_commit(surface_.get());
   shown_ = false;

@@ -49,6 +49,9 @@ class PulseSubsurface : public DrawingSurface {
   bool shown_ = false;
   long x_ = 0;
   long y_ = 0;
+  // The device size of the last frame shown.
+  int last_width_ = 0;
+  int last_height_ = 0;
   Subscription repaint_listener_;
   DeferredCall empty_call_;
 };

@@ -39,6 +39,8 @@ bool SurfacePresenter::Present(int width, int height, const Painter& paint) {
   width_ = width;
   height_ = height;
   presented_scale_ = scale;
+  ++frames_sent_;
+  last_frame_ = &buffer;
   return true;
 }
 

@@ -33,6 +33,9 @@ class SurfacePresenter {
   double Scale() const { return scale_.Scale(); }
   // The fonts at logical size, which the layout measures with.
   FreeTypeFontCache& Fonts() { return SharedFreeTypeFonts(1); }
+  // Frames committed so far and the buffer of the last, for tests.
+  int FramesSent() const { return frames_sent_; }
+  const ShmBuffer* LastFrame() const { return last_frame_; }
 
  private:
   wl_surface* surface_;
@@ -42,6 +45,8 @@ class SurfacePresenter {
   int width_ = 0;
   int height_ = 0;
   double presented_scale_ = 0;
+  int frames_sent_ = 0;
+  const ShmBuffer* last_frame_ = nullptr;
 };
 
 }  // namespace platform

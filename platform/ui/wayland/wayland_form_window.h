@@ -52,6 +52,7 @@ class WaylandFormWindow : public FormWindow, private SurfaceInputHandler, privat
   wl_surface* Surface() const { return surface_.get(); }
   // While shown.
   const Toplevel* Role() const { return toplevel_.get(); }
+  const SurfacePresenter& Presenter() const { return presenter_; }
 
  private:
   ContentSize Configure(std::optional<ContentSize> asked) override;

@@ -25,6 +25,7 @@
 #include "platform/ui/wayland/wayland_error_box_window.h"
 #include "platform/ui/wayland/wayland_form_window.h"
 #include "platform/wayland/wayland_connection.h"
+#include "tests/platform/ui/native_sway.h"
 #include "tests/support/child_process.h"
 #include "tests/support/wayland_desktop.h"
 #include "tests/support/x_session.h"
@@ -135,39 +136,16 @@ class WaylandErrorBoxTest : public testing::TestWithParam<DismissCase> {
   void SetUp() override {
     if (const auto missing = testsupport::MissingFor(testsupport::Wayland::kSway))
       GTEST_SKIP() << "sway desktop: " << *missing << " is not installed";
-    desktop_ = testsupport::StartWaylandDesktop(testsupport::Wayland::kSway, kScreenWidth,
-                                                kScreenHeight, {}, {.xwayland = false});
-    const auto environment = desktop_->WaylandClientEnvironment();
-    for (const auto& [name, value] : environment.set) {
-      setenv(name.c_str(), value.c_str(), 1);
-      if (name == "XDG_RUNTIME_DIR")
-        runtime_dir_ = value;
-    }
-    for (const auto& name : environment.unset)
-      unsetenv(name.c_str());
-    WaylandFailure failure = WaylandFailure::kUnreachable;
-    const auto reason = ConnectWayland(failure);
-    ASSERT_FALSE(reason) << *reason;
-    SetActiveWindowSystem(WindowSystem::kWayland);
+    sway_ = std::make_unique<uitest::NativeSway>(kScreenWidth, kScreenHeight);
+    desktop_ = &sway_->Desktop();
   }
 
   void TearDown() override {
     owner_.reset();
-    if (WaylandConnected())
-      DisconnectWayland();
-    SetActiveWindowSystem(WindowSystem::kX11);
+    sway_.reset();
   }
 
-  std::string Tree() {
-    std::string socket;
-    for (const auto& entry : std::filesystem::directory_iterator(runtime_dir_)) {
-      if (entry.path().filename().string().starts_with("sway-ipc."))
-        socket = entry.path().string();
-    }
-    testsupport::ChildProcess swaymsg({"swaymsg", "-s", socket, "-t", "get_tree"});
-    swaymsg.Wait(testsupport::kExitBound);
-    return swaymsg.Stdout();
-  }
+  std::string Tree() { return sway_->Tree(); }
 
   // The view titled `title`: where its content lies and its app_id.
   std::optional<View> FindView(const std::string& title) {
@@ -235,8 +213,8 @@ class WaylandErrorBoxTest : public testing::TestWithParam<DismissCase> {
     return done();
   }
 
-  std::unique_ptr<testsupport::WaylandDesktop> desktop_;
-  std::string runtime_dir_;
+  std::unique_ptr<uitest::NativeSway> sway_;
+  testsupport::WaylandDesktop* desktop_ = nullptr;
   OwnerClient owner_client_;
   std::unique_ptr<FormWindow> owner_;
 };

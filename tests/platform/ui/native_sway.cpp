@@ -1,0 +1,47 @@
+#include "tests/platform/ui/native_sway.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/core/window_system.h"
+#include "platform/wayland/wayland_connection.h"
+#include "tests/support/child_process.h"
+
+namespace uitest {
+
+NativeSway::NativeSway(int width, int height)
+    : desktop_(testsupport::StartWaylandDesktop(testsupport::Wayland::kSway, width, height, {},
+                                                {.xwayland = false})) {
+  const auto environment = desktop_->WaylandClientEnvironment();
+  for (const auto& [name, value] : environment.set) {
+    setenv(name.c_str(), value.c_str(), 1);
+    if (name == "XDG_RUNTIME_DIR")
+      runtime_dir_ = value;
+  }
+  for (const auto& name : environment.unset)
+    unsetenv(name.c_str());
+  platform::WaylandFailure failure = platform::WaylandFailure::kUnreachable;
+  if (const auto reason = platform::ConnectWayland(failure))
+    throw std::runtime_error(*reason);
+  platform::SetActiveWindowSystem(platform::WindowSystem::kWayland);
+}
+
+NativeSway::~NativeSway() {
+  if (platform::WaylandConnected())
+    platform::DisconnectWayland();
+  platform::SetActiveWindowSystem(platform::WindowSystem::kX11);
+}
+
+std::string NativeSway::Tree() const {
+  std::string socket;
+  for (const auto& entry : std::filesystem::directory_iterator(runtime_dir_)) {
+    if (entry.path().filename().string().starts_with("sway-ipc."))
+      socket = entry.path().string();
+  }
+  testsupport::ChildProcess swaymsg({"swaymsg", "-s", socket, "-t", "get_tree"});
+  swaymsg.Wait(testsupport::kExitBound);
+  return swaymsg.Stdout();
+}
+
+}  // namespace uitest
