@@ -33,10 +33,13 @@ std::string Lookup(const testsupport::WaylandDesktop::Environment& environment,
 }
 
 // A sanitizer build reports the suppressions it used at exit; the program's
-// standard error should hold only what the program itself says.
+// standard error should hold only what the program itself says. The
+// pointer over the program's window shows the invisible theme's arrow.
 testsupport::WaylandDesktop::ClientEnvironment ProgramEnvironment(
-    const testsupport::WaylandDesktop& desktop) {
+    const testsupport::WaylandDesktop& desktop, const InvisibleCursorTheme& cursor_theme) {
   auto environment = desktop.WaylandClientEnvironment();
+  for (auto& variable : cursor_theme.Environment())
+    environment.set.push_back(std::move(variable));
   const char* leak_options = std::getenv("LSAN_OPTIONS");
   environment.set.emplace_back(
       "LSAN_OPTIONS", std::string(leak_options ? leak_options : "") + ":print_suppressions=0");
@@ -169,7 +172,7 @@ NativeSession::NativeSession(testsupport::Wayland desktop,
     if (!desktop_->RunCommand(command))
       throw std::runtime_error("the desktop takes no command \"" + command + "\"");
   }
-  const auto environment = ProgramEnvironment(*desktop_);
+  const auto environment = ProgramEnvironment(*desktop_, cursor_theme_);
   program_ = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{ProgramPath()},
                                                          environment.set, environment.unset);
   WaitForWindow();

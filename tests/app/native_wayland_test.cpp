@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct NativeDesktop {
   testsupport::Wayland desktop;
   // Set where the desktop cannot say what it calls the toplevel: why not.
   const char* cannot_describe = nullptr;
+  // Whether the desktop's pictures come quicker than the pulse's ticks, so
+  // that a single cycle shows each step to the test.
+  bool captures_every_tick = true;
 };
 
 void PrintTo(const NativeDesktop& row, std::ostream* out) {
@@ -110,6 +114,188 @@ TEST_P(NativeWaylandTest, OpensAsDesignedAndClosesCleanly) {
   EXPECT_TRUE(status->exited) << "ended by signal " << status->code;
   EXPECT_EQ(status->code, 0);
   EXPECT_EQ(app.Program().Stderr(), "");
+}
+
+// Long enough for a slow compositor beside a sanitized program on a loaded
+// machine to show a step that comes round every 768 ms.
+constexpr auto kStepBound = 30s;
+
+// One capture per sample for both labels: Label1's sightings, then Label2's.
+struct BothSeen {
+  std::vector<Sighting> label1, label2;
+};
+
+// Samples both labels until `done` says, from what they showed last, that
+// what was awaited has come, or until `bound` has passed.
+BothSeen RecordUntil(NativeSession::LabelWatch& watch,
+                     const std::function<bool(Seen label1, Seen label2)>& done,
+                     std::chrono::milliseconds bound = kStepBound) {
+  bool reached = false;
+  auto runs = Record(
+      {watch.label1.get(), watch.label2.get()}, bound, [&] { return reached; },
+      [&](const std::vector<Seen>& latest) { reached = done(latest[0], latest[1]); });
+  return {std::move(runs[0]), std::move(runs[1])};
+}
+
+// Records until the label has shown each of `steps` in turn; how many of
+// them it showed.
+std::size_t RecordInTurn(NativeSession::LabelWatch& watch, bool label1,
+                         const std::vector<Seen>& steps, BothSeen& seen) {
+  std::size_t next = 0;
+  seen = RecordUntil(
+      watch,
+      [&](Seen seen1, Seen seen2) {
+        if (next < steps.size() && (label1 ? seen1 : seen2) == steps[next])
+          ++next;
+        return next == steps.size();
+      },
+      kStepBound * static_cast<int>(steps.size()));
+  return next;
+}
+
+bool AnyOther(const std::vector<Sighting>& sightings) {
+  return std::any_of(sightings.begin(), sightings.end(),
+                     [](const Sighting& s) { return s.seen == Seen::kOther; });
+}
+
+// Whether the steps seen after one shown at `from` only go on towards the
+// cycle's end, and nothing but nothing comes after it.
+bool OnlyTheRestOfTheCycle(const std::vector<Seen>& sequence, int from) {
+  int last = from;
+  bool ended = false;
+  for (Seen seen : sequence) {
+    if (seen == Seen::kNothing) {
+      ended = true;
+      continue;
+    }
+    const int step = static_cast<int>(seen);
+    if (seen == Seen::kOther || ended || step < last)
+      return false;
+    last = step;
+  }
+  return ended;
+}
+
+// Whether the steps seen after one shown at `from` never go back, with
+// nothing between them where the other label's tick wiped the outline, and
+// the last thing seen is nothing.
+bool OnlyForwardThenNothing(const std::vector<Seen>& sequence, int from) {
+  int last = from;
+  for (Seen seen : sequence) {
+    if (seen == Seen::kNothing)
+      continue;
+    const int step = static_cast<int>(seen);
+    if (seen == Seen::kOther || step < last)
+      return false;
+    last = step;
+  }
+  return !sequence.empty() && sequence.back() == Seen::kNothing;
+}
+
+// Whether `sequence` holds `steps` in that order, others between them.
+bool HoldsInOrder(const std::vector<Seen>& sequence, const std::vector<Seen>& steps) {
+  auto at = sequence.begin();
+  for (Seen step : steps) {
+    at = std::find(at, sequence.end(), step);
+    if (at == sequence.end())
+      return false;
+  }
+  return true;
+}
+
+// Samples both labels for longer than a whole cycle: a pulse still running
+// would show in that time.
+BothSeen RecordACycleOfNothing(NativeSession::LabelWatch& watch) {
+  return RecordUntil(
+      watch, [](Seen, Seen) { return false; }, 1500ms);
+}
+
+// Each of two whole cycles with the pointer resting on Label1: the five
+// outlines in turn, each in its designed shade and place (the observer
+// compares every pixel of the watched area), and nothing after the fifth;
+// nothing anywhere near Label2, and nothing but the steps near Label1.
+TEST_P(NativeWaylandTest, RestingOnLabel1ShowsEveryStepInTurnCycleAfterCycle) {
+  NativeSession& app = *session_;
+  auto watch = app.WatchLabels();
+  app.HoverLabel(kLabel1);
+  std::vector<Seen> two_cycles(kOneCycle.begin() + 1, kOneCycle.end());
+  two_cycles.insert(two_cycles.end(), kOneCycle.begin() + 1, kOneCycle.end());
+  BothSeen seen;
+  const std::size_t shown = RecordInTurn(watch, true, two_cycles, seen);
+  EXPECT_EQ(shown, two_cycles.size())
+      << "Label1 never showed " << Describe(two_cycles[std::min(shown, two_cycles.size() - 1)])
+      << " after " << shown << " steps: " << Explain(seen.label1);
+  EXPECT_FALSE(AnyOther(seen.label1)) << Explain(seen.label1);
+  EXPECT_EQ(Sequence(seen.label2), std::vector<Seen>{Seen::kNothing}) << Explain(seen.label2);
+}
+
+// The pointer leaves Label1 mid-cycle: the cycle runs on to its end, and
+// then nothing shows, however long the test looks.
+TEST_P(NativeWaylandTest, LeavingLabel1MidCycleFinishesTheCycleThenNothing) {
+  NativeSession& app = *session_;
+  auto watch = app.WatchLabels();
+  app.HoverLabel(kLabel1);
+  BothSeen before;
+  ASSERT_EQ(RecordInTurn(watch, true, {Seen::kStep1, Seen::kStep2}, before), 2u)
+      << Explain(before.label1);
+  app.HoverNothing();
+  const BothSeen after =
+      RecordUntil(watch, [](Seen label1, Seen) { return label1 == Seen::kNothing; });
+  const auto rest = Sequence(after.label1);
+  EXPECT_TRUE(OnlyTheRestOfTheCycle(rest, 2)) << Explain(after.label1);
+  if (GetParam().captures_every_tick) {
+    EXPECT_TRUE(HoldsInOrder(rest, {Seen::kStep3, Seen::kStep4, Seen::kStep5}))
+        << Explain(after.label1);
+  } else {
+    EXPECT_TRUE(HoldsInOrder(rest, {Seen::kStep5}) || HoldsInOrder(rest, {Seen::kStep4}))
+        << Explain(after.label1);
+  }
+
+  const BothSeen later = RecordACycleOfNothing(watch);
+  EXPECT_EQ(Sequence(later.label1), std::vector<Seen>{Seen::kNothing}) << Explain(later.label1);
+  EXPECT_EQ(Sequence(later.label2), std::vector<Seen>{Seen::kNothing}) << Explain(later.label2);
+}
+
+// The pointer goes from Label1, at its first step, onto Label2: Label2's
+// pulse starts without waiting for Label1's cycle to end, and goes through
+// its steps in turn while Label1's goes on towards its end (each tick's
+// repaint wipes the other label's outline, so Label1 may show nothing
+// between its steps); every outline lies where and as its label's is
+// designed, and once the pointer has left Label2 too, nothing is left.
+TEST_P(NativeWaylandTest, BothLabelsPulseAtOnceAndLeaveNothing) {
+  NativeSession& app = *session_;
+  auto watch = app.WatchLabels();
+  app.HoverLabel(kLabel1);
+  BothSeen start;
+  ASSERT_EQ(RecordInTurn(watch, true, {Seen::kStep1}, start), 1u) << Explain(start.label1);
+  app.HoverLabel(kLabel2);
+  BothSeen first;
+  ASSERT_EQ(RecordInTurn(watch, false, {Seen::kStep1}, first), 1u) << Explain(first.label2);
+  const auto label1_meanwhile = Sequence(first.label1);
+  EXPECT_EQ(std::count(label1_meanwhile.begin(), label1_meanwhile.end(), Seen::kStep5), 0)
+      << "Label2 started only after Label1's cycle: " << Explain(first.label1);
+  BothSeen rest;
+  const std::vector<Seen> label2_rest = {Seen::kStep2, Seen::kStep3, Seen::kStep4, Seen::kStep5};
+  EXPECT_EQ(RecordInTurn(watch, false, label2_rest, rest), label2_rest.size())
+      << Explain(rest.label2);
+  app.HoverNothing();
+  EXPECT_FALSE(AnyOther(first.label2) || AnyOther(rest.label2))
+      << Explain(first.label2) << "/ " << Explain(rest.label2);
+
+  const BothSeen ended = RecordUntil(watch, [](Seen label1, Seen label2) {
+    return label1 == Seen::kNothing && label2 == Seen::kNothing;
+  });
+  std::vector<Seen> label1 = Sequence(first.label1);
+  for (const auto& part : {rest.label1, ended.label1}) {
+    const auto more = Sequence(part);
+    label1.insert(label1.end(), more.begin(), more.end());
+  }
+  EXPECT_TRUE(OnlyForwardThenNothing(label1, 1)) << Describe(label1);
+  ASSERT_TRUE(!ended.label2.empty() && ended.label2.back().seen == Seen::kNothing)
+      << Explain(ended.label2);
+  const BothSeen later = RecordACycleOfNothing(watch);
+  EXPECT_EQ(Sequence(later.label1), std::vector<Seen>{Seen::kNothing}) << Explain(later.label1);
+  EXPECT_EQ(Sequence(later.label2), std::vector<Seen>{Seen::kNothing}) << Explain(later.label2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, NativeWaylandTest, testing::ValuesIn(kNativeDesktops),
