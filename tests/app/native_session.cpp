@@ -189,8 +189,8 @@ void NativeSession::WaitForWindow() {
           return true;
         where = desktop_->FindWindow(kAppId);
         const auto screen = desktop_->Capture(0, 0, kNativeScreenWidth, kNativeScreenHeight);
-        // sway's answer leaves out the title bar it draws over a window that
-        // asks for server-side decorations: the picture says where the form is.
+        // A desktop may answer before the window is painted, or where it
+        // cannot say: the picture must show the form there.
         if (!where || !FormAt(screen, where->x, where->y))
           where = FindFormIn(screen);
         // Shown once its labels are painted.

@@ -24,9 +24,6 @@ struct NativeDesktop {
   testsupport::Wayland desktop;
   // Set where the desktop cannot say what it calls the toplevel: why not.
   const char* cannot_describe = nullptr;
-  // Whether the desktop's pictures come quicker than the pulse's ticks, so
-  // that a single cycle shows each step to the test.
-  bool captures_every_tick = true;
 };
 
 void PrintTo(const NativeDesktop& row, std::ostream* out) {
@@ -81,6 +78,11 @@ TEST_P(NativeWaylandTest, OpensAsDesignedAndClosesCleanly) {
   const auto area = app.ClientArea();
   EXPECT_EQ(area.width, kFormClientWidth);
   EXPECT_EQ(area.height, kFormClientHeight);
+  // Where the desktop says the window's content lies, the picture shows it.
+  if (const auto told = app.Desktop().FindWindow("hoverpulse")) {
+    EXPECT_EQ(*told, area) << "told " << told->x << "," << told->y << " " << told->width << "x"
+                           << told->height << ", shown at " << area.x << "," << area.y;
+  }
 
   if (GetParam().cannot_describe == nullptr) {
     const auto toplevel = app.DescribeToplevel();
@@ -230,7 +232,7 @@ TEST_P(NativeWaylandTest, RestingOnLabel1ShowsEveryStepInTurnCycleAfterCycle) {
 }
 
 // The pointer leaves Label1 mid-cycle: the cycle runs on to its end, and
-// then nothing shows, however long the test looks.
+// then nothing shows for longer than a cycle.
 TEST_P(NativeWaylandTest, LeavingLabel1MidCycleFinishesTheCycleThenNothing) {
   NativeSession& app = *session_;
   auto watch = app.WatchLabels();
@@ -243,13 +245,8 @@ TEST_P(NativeWaylandTest, LeavingLabel1MidCycleFinishesTheCycleThenNothing) {
       RecordUntil(watch, [](Seen label1, Seen) { return label1 == Seen::kNothing; });
   const auto rest = Sequence(after.label1);
   EXPECT_TRUE(OnlyTheRestOfTheCycle(rest, 2)) << Explain(after.label1);
-  if (GetParam().captures_every_tick) {
-    EXPECT_TRUE(HoldsInOrder(rest, {Seen::kStep3, Seen::kStep4, Seen::kStep5}))
-        << Explain(after.label1);
-  } else {
-    EXPECT_TRUE(HoldsInOrder(rest, {Seen::kStep5}) || HoldsInOrder(rest, {Seen::kStep4}))
-        << Explain(after.label1);
-  }
+  EXPECT_TRUE(HoldsInOrder(rest, {Seen::kStep3, Seen::kStep4, Seen::kStep5}))
+      << Explain(after.label1);
 
   const BothSeen later = RecordACycleOfNothing(watch);
   EXPECT_EQ(Sequence(later.label1), std::vector<Seen>{Seen::kNothing}) << Explain(later.label1);
