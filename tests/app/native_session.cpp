@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 
 #include "tests/app/app_session.h"
@@ -163,12 +165,20 @@ std::optional<testsupport::WindowArea> FindFormIn(const testsupport::Image& scre
 }
 
 NativeSession::NativeSession(testsupport::Wayland desktop,
-                             const std::vector<std::string>& desktop_commands)
+                             const std::vector<std::string>& desktop_commands, double output_scale)
     : kind_(desktop) {
   desktop_ = testsupport::StartWaylandDesktop(
-      desktop, kNativeScreenWidth, kNativeScreenHeight,
+      desktop, static_cast<int>(std::lround(kNativeScreenWidth * output_scale)),
+      static_cast<int>(std::lround(kNativeScreenHeight * output_scale)),
       {{"HOVERPULSE_NATIVE_SESSION", std::to_string(getpid())}}, {.xwayland = false});
-  for (const auto& command : desktop_commands) {
+  std::vector<std::string> commands;
+  if (output_scale != 1) {
+    std::ostringstream scale;
+    scale << "output * scale " << output_scale;
+    commands.push_back(scale.str());
+  }
+  commands.insert(commands.end(), desktop_commands.begin(), desktop_commands.end());
+  for (const auto& command : commands) {
     if (!desktop_->RunCommand(command))
       throw std::runtime_error("the desktop takes no command \"" + command + "\"");
   }

@@ -29,9 +29,13 @@ struct Toplevel {
 
 class NativeSession {
  public:
-  // `desktop_commands` run on the desktop before the program starts.
+  // `desktop_commands` run on the desktop before the program starts. An
+  // `output_scale` other than 1 scales every output of sway's, whose screen
+  // then has that many times the pixels, so that it stays the same size in
+  // logical ones.
   explicit NativeSession(testsupport::Wayland desktop,
-                         const std::vector<std::string>& desktop_commands = {});
+                         const std::vector<std::string>& desktop_commands = {},
+                         double output_scale = 1);
   ~NativeSession();
   NativeSession(const NativeSession&) = delete;
   NativeSession& operator=(const NativeSession&) = delete;

@@ -121,6 +121,7 @@ class SwayDesktop : public WaylandDesktop {
   std::optional<WindowArea> FindWindow(const std::string& app_id) override;
   void MovePointer(int x, int y) override;
   Image Capture(int x, int y, int width, int height) override;
+  std::optional<Image> CaptureDevicePixels(int x, int y, int width, int height) override;
   bool MoveWindowsOfClass(const std::string& wm_class, int x, int y) override;
   bool RunCommand(const std::string& command) override;
 
@@ -309,6 +310,10 @@ void SwayDesktop::MovePointer(int x, int y) {
 
 Image SwayDesktop::Capture(int x, int y, int width, int height) {
   return wayland_->Capture(x, y, width, height);
+}
+
+std::optional<Image> SwayDesktop::CaptureDevicePixels(int x, int y, int width, int height) {
+  return wayland_->CaptureDevicePixels(x, y, width, height);
 }
 
 // The rectangle of the first `"key": {...}` at or after `from`.
