@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 
 #include "tests/app/app_session.h"
@@ -33,10 +35,13 @@ std::string Lookup(const testsupport::WaylandDesktop::Environment& environment,
 }
 
 // A sanitizer build reports the suppressions it used at exit; the program's
-// standard error should hold only what the program itself says.
+// standard error should hold only what the program itself says. The
+// pointer over the program's window shows the invisible theme's arrow.
 testsupport::WaylandDesktop::ClientEnvironment ProgramEnvironment(
-    const testsupport::WaylandDesktop& desktop) {
+    const testsupport::WaylandDesktop& desktop, const InvisibleCursorTheme& cursor_theme) {
   auto environment = desktop.WaylandClientEnvironment();
+  for (auto& variable : cursor_theme.Environment())
+    environment.set.push_back(std::move(variable));
   const char* leak_options = std::getenv("LSAN_OPTIONS");
   environment.set.emplace_back(
       "LSAN_OPTIONS", std::string(leak_options ? leak_options : "") + ":print_suppressions=0");
@@ -160,16 +165,24 @@ std::optional<testsupport::WindowArea> FindFormIn(const testsupport::Image& scre
 }
 
 NativeSession::NativeSession(testsupport::Wayland desktop,
-                             const std::vector<std::string>& desktop_commands)
+                             const std::vector<std::string>& desktop_commands, double output_scale)
     : kind_(desktop) {
   desktop_ = testsupport::StartWaylandDesktop(
-      desktop, kNativeScreenWidth, kNativeScreenHeight,
+      desktop, static_cast<int>(std::lround(kNativeScreenWidth * output_scale)),
+      static_cast<int>(std::lround(kNativeScreenHeight * output_scale)),
       {{"HOVERPULSE_NATIVE_SESSION", std::to_string(getpid())}}, {.xwayland = false});
-  for (const auto& command : desktop_commands) {
+  std::vector<std::string> commands;
+  if (output_scale != 1) {
+    std::ostringstream scale;
+    scale << "output * scale " << output_scale;
+    commands.push_back(scale.str());
+  }
+  commands.insert(commands.end(), desktop_commands.begin(), desktop_commands.end());
+  for (const auto& command : commands) {
     if (!desktop_->RunCommand(command))
       throw std::runtime_error("the desktop takes no command \"" + command + "\"");
   }
-  const auto environment = ProgramEnvironment(*desktop_);
+  const auto environment = ProgramEnvironment(*desktop_, cursor_theme_);
   program_ = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{ProgramPath()},
                                                          environment.set, environment.unset);
   WaitForWindow();
@@ -186,8 +199,8 @@ void NativeSession::WaitForWindow() {
           return true;
         where = desktop_->FindWindow(kAppId);
         const auto screen = desktop_->Capture(0, 0, kNativeScreenWidth, kNativeScreenHeight);
-        // sway's answer leaves out the title bar it draws over a window that
-        // asks for server-side decorations: the picture says where the form is.
+        // A desktop may answer before the window is painted, or where it
+        // cannot say: the picture must show the form there.
         if (!where || !FormAt(screen, where->x, where->y))
           where = FindFormIn(screen);
         // Shown once its labels are painted.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/invisible_cursor_theme.h"
 #include "tests/app/pulse_observer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/wayland_desktop.h"
@@ -28,9 +29,13 @@ struct Toplevel {
 
 class NativeSession {
  public:
-  // `desktop_commands` run on the desktop before the program starts.
+  // `desktop_commands` run on the desktop before the program starts. An
+  // `output_scale` other than 1 scales every output of sway's, whose screen
+  // then has that many times the pixels, so that it stays the same size in
+  // logical ones.
   explicit NativeSession(testsupport::Wayland desktop,
-                         const std::vector<std::string>& desktop_commands = {});
+                         const std::vector<std::string>& desktop_commands = {},
+                         double output_scale = 1);
   ~NativeSession();
   NativeSession(const NativeSession&) = delete;
   NativeSession& operator=(const NativeSession&) = delete;
@@ -67,6 +72,7 @@ class NativeSession {
   void WaitForStillClientArea();
 
   testsupport::Wayland kind_;
+  InvisibleCursorTheme cursor_theme_;
   std::unique_ptr<testsupport::WaylandDesktop> desktop_;
   std::unique_ptr<testsupport::ChildProcess> program_;
   testsupport::WindowArea area_;

@@ -69,6 +69,13 @@ class WaylandDesktop {
   virtual bool MovesPointer() const { return true; }
   // What the compositor shows there, pointer left out.
   virtual Image Capture(int x, int y, int width, int height) = 0;
+  // The same logical area as the output's own pixels, in the output's
+  // device coordinates (scale times the logical ones); nullopt where the
+  // desktop cannot copy them.
+  virtual std::optional<Image> CaptureDevicePixels(int /*x*/, int /*y*/, int /*width*/,
+                                                   int /*height*/) {
+    return std::nullopt;
+  }
   // Moves the windows of an X class, as a user dragging them would, where
   // the compositor does not follow the window's own requests; false where
   // it does.

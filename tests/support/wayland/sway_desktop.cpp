@@ -121,6 +121,7 @@ class SwayDesktop : public WaylandDesktop {
   std::optional<WindowArea> FindWindow(const std::string& app_id) override;
   void MovePointer(int x, int y) override;
   Image Capture(int x, int y, int width, int height) override;
+  std::optional<Image> CaptureDevicePixels(int x, int y, int width, int height) override;
   bool MoveWindowsOfClass(const std::string& wm_class, int x, int y) override;
   bool RunCommand(const std::string& command) override;
 
@@ -311,6 +312,10 @@ Image SwayDesktop::Capture(int x, int y, int width, int height) {
   return wayland_->Capture(x, y, width, height);
 }
 
+std::optional<Image> SwayDesktop::CaptureDevicePixels(int x, int y, int width, int height) {
+  return wayland_->CaptureDevicePixels(x, y, width, height);
+}
+
 // The rectangle of the first `"key": {...}` at or after `from`.
 std::optional<WindowArea> RectAfter(const std::string& tree, std::size_t from) {
   static const std::regex rect(
@@ -325,7 +330,11 @@ std::optional<WindowArea> RectAfter(const std::string& tree, std::size_t from) {
 
 // sway's tree gives each view's fields before its children's, so the
 // nearest "rect" and "window_rect" before the app_id are the view's own:
-// where its container lies, and where in it the window's content does.
+// where its container lies, and where in it the window's content does. A
+// window that asks for sway's decorations has a title bar over its content
+// and a border of window_rect's x on its other sides; while sway puts the
+// title bar on, "rect" already holds it though window_rect leaves it out:
+// the content is measured from the container's bottom edge.
 std::optional<WindowArea> SwayDesktop::FindWindow(const std::string& app_id) {
   ChildProcess swaymsg({"swaymsg", "-s", IpcSocket(), "-t", "get_tree"});
   const auto status = swaymsg.Wait(kExitBound);
@@ -343,7 +352,9 @@ std::optional<WindowArea> SwayDesktop::FindWindow(const std::string& app_id) {
   const auto content = RectAfter(tree, inner);
   if (!container || !content || content->width == 0)
     return std::nullopt;
-  return WindowArea{container->x + content->x, container->y + content->y, content->width,
+  const int border = content->x;
+  return WindowArea{container->x + border,
+                    container->y + container->height - border - content->height, content->width,
                     content->height};
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -80,11 +81,30 @@ struct Output {
   Owned<wl_output, DestroyOutput> output;
   Owned<zxdg_output_v1, DestroyXdgOutput> description;
   int x = 0, y = 0, width = 0, height = 0;
+  // The current mode's size, in the output's own pixels.
+  int device_width = 0;
 
+  double Scale() const { return width > 0 && device_width > 0 ? double(device_width) / width : 1; }
   bool Holds(int left, int top, int w, int h) const {
     return left >= x && top >= y && left + w <= x + width && top + h <= y + height;
   }
 };
+
+void OnOutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                      std::int32_t, const char*, const char*, std::int32_t) {}
+void OnOutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t,
+                  std::int32_t) {
+  if (flags & WL_OUTPUT_MODE_CURRENT)
+    static_cast<Output*>(data)->device_width = width;
+}
+void OnOutputDone(void*, wl_output*) {}
+void OnOutputScale(void*, wl_output*, std::int32_t) {}
+void OnWlOutputName(void*, wl_output*, const char*) {}
+void OnWlOutputDescription(void*, wl_output*, const char*) {}
+
+const wl_output_listener kWlOutputListener = {OnOutputGeometry, OnOutputMode,
+                                              OnOutputDone,     OnOutputScale,
+                                              OnWlOutputName,   OnWlOutputDescription};
 
 void OnLogicalPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
   auto& output = *static_cast<Output*>(data);
@@ -335,6 +355,7 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
     output->global = name;
     output->output.reset(
         static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 1)));
+    wl_output_add_listener(output->output.get(), &kWlOutputListener, output.get());
     c.Describe(*output);
     c.outputs.push_back(std::move(output));
   } else if (wanted == zxdg_output_manager_v1_interface.name) {
@@ -399,7 +420,9 @@ void SwayWaylandClient::MovePointer(int x, int y) {
   c.Roundtrip();
 }
 
-Image SwayWaylandClient::Capture(int x, int y, int width, int height) {
+// The compositor copies a logical area of a scaled output as the output's
+// own pixels: scale times as many each way.
+SwayWaylandClient::DeviceCopy SwayWaylandClient::CopyArea(int x, int y, int width, int height) {
   Connection& c = *connection_;
   c.CatchUp();
   const Output& output = c.OutputHolding(x, y, width, height);
@@ -415,14 +438,49 @@ Image SwayWaylandClient::Capture(int x, int y, int width, int height) {
   if (state.failed)
     Fail(state.fault);
   const ShmBuffer& buffer = *c.capture_buffer;
-  if (buffer.width != width || buffer.height != height)
-    Fail("the screen copy has another size than asked");
+  if (buffer.width < width || buffer.height < height)
+    Fail("the screen copy is smaller than asked");
+  // The compositor takes the output's pixel the area's corner falls in.
+  DeviceCopy copy;
+  copy.scale = output.Scale();
+  copy.output_x = output.x;
+  copy.output_y = output.y;
+  copy.image = {static_cast<int>(std::floor((x - output.x) * copy.scale)),
+                static_cast<int>(std::floor((y - output.y) * copy.scale)),
+                buffer.width,
+                buffer.height,
+                {}};
+  copy.image.pixels.reserve(static_cast<std::size_t>(buffer.width) *
+                            static_cast<std::size_t>(buffer.height));
+  for (int row = 0; row < buffer.height; ++row) {
+    const int source_row = state.y_inverted ? buffer.height - 1 - row : row;
+    for (int col = 0; col < buffer.width; ++col)
+      copy.image.pixels.push_back(ToRgb(buffer.Pixel(col, source_row), buffer.format));
+  }
+  return copy;
+}
+
+Image SwayWaylandClient::CaptureDevicePixels(int x, int y, int width, int height) {
+  return CopyArea(x, y, width, height).image;
+}
+
+// On a scaled output, each logical pixel is the output's pixel its centre
+// falls in, whatever area is asked for.
+Image SwayWaylandClient::Capture(int x, int y, int width, int height) {
+  const DeviceCopy copy = CopyArea(x, y, width, height);
+  const auto device = [&](int logical, int output_origin, int copy_origin, int size) {
+    const int at = static_cast<int>(std::floor((logical - output_origin + 0.5) * copy.scale));
+    return std::clamp(at - copy_origin, 0, size - 1);
+  };
   Image image{x, y, width, height, {}};
   image.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   for (int row = 0; row < height; ++row) {
-    const int source_row = state.y_inverted ? height - 1 - row : row;
-    for (int col = 0; col < width; ++col)
-      image.pixels.push_back(ToRgb(buffer.Pixel(col, source_row), buffer.format));
+    const int source_row = device(y + row, copy.output_y, copy.image.y, copy.image.height);
+    for (int col = 0; col < width; ++col) {
+      const int source_col = device(x + col, copy.output_x, copy.image.x, copy.image.width);
+      image.pixels.push_back(
+          copy.image.pixels[static_cast<std::size_t>(source_row * copy.image.width + source_col)]);
+    }
   }
   return image;
 }

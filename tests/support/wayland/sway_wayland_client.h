@@ -25,13 +25,23 @@ class SwayWaylandClient {
   // up; returns once the compositor has taken the request in.
   void MovePointer(int x, int y);
   // The next frame there of the output that holds the whole area; it shows
-  // the software cursor.
+  // the software cursor. On a scaled output, one of the output's pixels for
+  // each logical one.
   Image Capture(int x, int y, int width, int height);
+  // The same area as the output's own pixels, in its device coordinates.
+  Image CaptureDevicePixels(int x, int y, int width, int height);
 
   // The connection and what it has bound, known only where it is made.
   struct Connection;
 
  private:
+  struct DeviceCopy {
+    Image image;
+    double scale = 1;  // the output's
+    int output_x = 0, output_y = 0;
+  };
+  DeviceCopy CopyArea(int x, int y, int width, int height);
+
   std::unique_ptr<Connection> connection_;
 };
 
