@@ -46,6 +46,10 @@ void PointerCursor::Show(wl_pointer* pointer, std::uint32_t serial, int scale) {
   wl_buffer* buffer = wl_cursor_image_get_buffer(image);
   if (buffer == nullptr)
     return;
+  // A buffer's size must be a whole multiple of its scale: a theme's image
+  // that is not is shown unscaled.
+  if (image->width % scale != 0 || image->height % scale != 0)
+    scale = 1;
   wl_surface_set_buffer_scale(surface_.get(), scale);
   wl_surface_attach(surface_.get(), buffer, 0, 0);
   wl_surface_damage(surface_.get(), 0, 0, static_cast<std::int32_t>(image->width),

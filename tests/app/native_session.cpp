@@ -38,7 +38,8 @@ std::string Lookup(const testsupport::WaylandDesktop::Environment& environment,
 // standard error should hold only what the program itself says. The
 // pointer over the program's window shows the invisible theme's arrow.
 testsupport::WaylandDesktop::ClientEnvironment ProgramEnvironment(
-    const testsupport::WaylandDesktop& desktop, const InvisibleCursorTheme& cursor_theme) {
+    const testsupport::WaylandDesktop& desktop,
+    const testsupport::InvisibleCursorTheme& cursor_theme) {
   auto environment = desktop.WaylandClientEnvironment();
   for (auto& variable : cursor_theme.Environment())
     environment.set.push_back(std::move(variable));

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/invisible_cursor_theme.h"
 #include "tests/app/pulse_observer.h"
 #include "tests/support/child_process.h"
+#include "tests/support/invisible_cursor_theme.h"
 #include "tests/support/wayland_desktop.h"
 
 namespace e2e {
@@ -72,7 +72,7 @@ class NativeSession {
   void WaitForStillClientArea();
 
   testsupport::Wayland kind_;
-  InvisibleCursorTheme cursor_theme_;
+  testsupport::InvisibleCursorTheme cursor_theme_;
   std::unique_ptr<testsupport::WaylandDesktop> desktop_;
   std::unique_ptr<testsupport::ChildProcess> program_;
   testsupport::WindowArea area_;

@@ -25,7 +25,6 @@ constexpr char kFormTitle[] = "Form1";
 constexpr char kBoxTitle[] = "Hoverpulse";
 constexpr char kMarkName[] = "HOVERPULSE_FAULTS_NATIVE_SWAY";
 constexpr std::uint32_t kFace = 0xF0F0F0;
-constexpr char kCursorTheme[] = "hoverpulse-empty";
 
 // One of sway's windows, as its tree tells it.
 struct SwayView {
@@ -144,41 +143,15 @@ bool Overlaps(const testsupport::WindowArea& a, const testsupport::ScreenRect& b
 // windows: an empty one keeps the pointer out of sway's pictures.
 testsupport::WaylandDesktop::ClientEnvironment ProgramEnvironment(
     const testsupport::WaylandDesktop& desktop, const NativeStart& start,
-    const std::string& cursors) {
+    const testsupport::InvisibleCursorTheme& cursors) {
   auto environment = desktop.WaylandClientEnvironment();
   const char* leak_options = std::getenv("LSAN_OPTIONS");
   environment.set.emplace_back(
       "LSAN_OPTIONS", std::string(leak_options ? leak_options : "") + ":print_suppressions=0");
-  environment.set.emplace_back("XCURSOR_PATH", cursors);
-  environment.set.emplace_back("XCURSOR_THEME", kCursorTheme);
+  for (const auto& variable : cursors.Environment())
+    environment.set.push_back(variable);
   environment.set.insert(environment.set.end(), start.environment.begin(), start.environment.end());
   return environment;
-}
-
-void Put32(std::ofstream& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8)
-    out.put(static_cast<char>((value >> shift) & 0xFF));
-}
-
-// One transparent pixel, as an Xcursor file: its header, one table entry,
-// one image chunk.
-void WriteEmptyCursor(const std::filesystem::path& file) {
-  constexpr std::uint32_t kImageType = 0xFFFD0002, kSize = 24;
-  std::ofstream out(file, std::ios::binary);
-  out.write("Xcur", 4);
-  for (const std::uint32_t field : {16u, 0x10000u, 1u, kImageType, kSize, 28u})
-    Put32(out, field);
-  for (const std::uint32_t field : {36u, kImageType, kSize, 1u, 1u, 1u, 0u, 0u, 0u, 0u})
-    Put32(out, field);
-}
-
-// sway draws the pointer's image, as the window under it sets it, into its
-// pictures.
-void WriteEmptyCursorTheme(const std::string& folder) {
-  const std::filesystem::path cursors = std::filesystem::path(folder) / kCursorTheme / "cursors";
-  std::filesystem::create_directories(cursors);
-  for (const char* name : {"default", "left_ptr"})
-    WriteEmptyCursor(cursors / name);
 }
 
 std::string NewMark() {
@@ -188,13 +161,11 @@ std::string NewMark() {
 
 }  // namespace
 
-SwayProgramDesktop::SwayProgramDesktop(const NativeStart& start)
-    : start_(start), mark_(NewMark()), cursors_("empty-cursors-" + mark_) {
-  WriteEmptyCursorTheme(cursors_.Path());
+SwayProgramDesktop::SwayProgramDesktop(const NativeStart& start) : start_(start), mark_(NewMark()) {
   desktop_ = testsupport::StartWaylandDesktop(testsupport::Wayland::kSway, start.screen_width,
                                               start.screen_height, {{kMarkName, mark_}},
                                               {.xwayland = false});
-  const auto environment = ProgramEnvironment(*desktop_, start, cursors_.Path());
+  const auto environment = ProgramEnvironment(*desktop_, start, cursors_);
   program_ =
       std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{e2e::ProgramPath()},
                                                   environment.set, environment.unset, start.errors);

@@ -11,6 +11,7 @@
 
 #include "tests/faults/native_form.h"
 #include "tests/faults/program_desktop.h"
+#include "tests/support/invisible_cursor_theme.h"
 #include "tests/support/wayland_desktop.h"
 
 namespace faults {
@@ -51,7 +52,7 @@ class SwayProgramDesktop : public ProgramDesktop {
 
   NativeStart start_;
   std::string mark_;
-  TemporaryFolder cursors_;
+  testsupport::InvisibleCursorTheme cursors_;
   std::unique_ptr<testsupport::WaylandDesktop> desktop_;
   std::unique_ptr<testsupport::ChildProcess> program_;
   testsupport::WindowArea client_;

@@ -1,11 +1,11 @@
-#include "tests/app/invisible_cursor_theme.h"
+#include "tests/support/invisible_cursor_theme.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
-namespace e2e {
+namespace testsupport {
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,4 +70,4 @@ std::vector<std::pair<std::string, std::string>> InvisibleCursorTheme::Environme
   return {{"XCURSOR_PATH", folder_.string()}, {"XCURSOR_THEME", kThemeName}};
 }
 
-}  // namespace e2e
+}  // namespace testsupport

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace e2e {
+namespace testsupport {
 
 class InvisibleCursorTheme {
  public:
@@ -29,4 +29,4 @@ class InvisibleCursorTheme {
 // pixels, its hotspot at its top-left corner.
 std::string TransparentXcursor(int side);
 
-}  // namespace e2e
+}  // namespace testsupport
