@@ -138,6 +138,23 @@ bool EventLoop::AwaitExpiry(TimerId id, std::chrono::milliseconds limit) const {
   }
 }
 
+bool EventLoop::AwaitDue(const LoopDeadline& deadline, std::chrono::milliseconds limit) const {
+  const std::optional<Clock::time_point> due = deadline.Due();
+  if (!due)
+    return false;
+  const Clock::time_point give_up = Clock::now() + limit;
+  while (Clock::now() < *due) {
+    if (Clock::now() >= give_up)
+      return false;
+    // Rounded up, as the loop's own timeout is, so that poll() returns with
+    // the deadline due.
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(std::min(*due, give_up) - Clock::now());
+    poll(nullptr, 0, static_cast<int>(std::clamp<long>(wait.count(), 0, INT_MAX)));
+  }
+  return true;
+}
+
 std::optional<std::chrono::nanoseconds> EventLoop::TimeToNextExpiry(TimerId id) const {
   const auto it = timers_.find(id);
   itimerspec schedule{};

@@ -108,6 +108,10 @@ class EventLoop {
   // expiry waiting for its dispatch; false when none has come within
   // `limit`, or there is no such timer.
   bool AwaitExpiry(TimerId id, std::chrono::milliseconds limit) const;
+  // For tests: sleeps in poll(), without dispatching, until the deadline is
+  // due, as the loop itself waits for one; false when it is not pending or
+  // not due within `limit`.
+  bool AwaitDue(const LoopDeadline& deadline, std::chrono::milliseconds limit) const;
   std::size_t TimerCount() const { return timers_.size(); }
   std::size_t DeadlineCount() const { return deadlines_.size(); }
 

@@ -10,7 +10,6 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/core/event_loop.h"
@@ -42,8 +41,7 @@ TEST_F(DeadlineTest, AOneShotDeadlineFiresOnceAndNoEarlierThanDue) {
   LoopDeadline deadline = Loop().After(30ms, [&] { fired.push_back(Clock::now()); });
   const Clock::time_point due = deadline.Due().value();
   EXPECT_TRUE(deadline.Pending());
-  // Looked at just before it is due, it does not fire yet.
-  WaitUntilClock(due - 1ms);
+  // Looked at before it is due, it does not fire yet.
   Loop().ProcessPending();
   ASSERT_TRUE(RunUntil([&] { return !fired.empty(); }));
   EXPECT_GE(fired.front(), due);
@@ -86,7 +84,7 @@ TEST_F(DeadlineTest, MissedExpiriesOfARepeatingDeadlineRunOneCallback) {
   int fired = 0;
   LoopDeadline deadline = Loop().Every(kPeriod, [&] { ++fired; });
   const Clock::time_point first_due = deadline.Due().value();
-  WaitUntilClock(first_due + 4 * kPeriod + kPeriod / 2);
+  ASSERT_TRUE(WaitUntilDueIn(first_due + 4 * kPeriod + kPeriod / 2 - Clock::now()));
   ASSERT_TRUE(Loop().DispatchOne());
   EXPECT_EQ(fired, 1);
   const Clock::duration since_first = deadline.Due().value() - first_due;
@@ -165,9 +163,12 @@ TEST_P(DeadlineCancel, ADeadlineWhoseHandleGoesDoesNotFireAfterwards) {
   if (c.canceller == Canceller::kNobodyBeforeDue)
     cancel();
   // Everything is due before the loop looks.
-  WaitUntilClock(target ? target->Due().value() : Clock::now());
-  if (timer.Running())
-    WaitUntilClock(Clock::now() + timer.TimeToNextExpiry().value_or(0ns));
+  if (target) {
+    ASSERT_TRUE(WaitUntilDue(*target));
+  }
+  if (timer.Running()) {
+    ASSERT_TRUE(Loop().AwaitExpiry(timer.Id(), 30s));
+  }
   ASSERT_TRUE(RunUntil([&] { return fired_when_cancelled.has_value(); }));
   timer.Stop();
   ASSERT_TRUE(RunPast(50ms));

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
-#include <thread>
 #include <vector>
 
 #include "platform/core/event_loop.h"
@@ -96,10 +95,16 @@ class LoopTest : public ::testing::Test {
     return true;
   }
 
-  // Sleeps until the loop's clock reads `when`: that moment is what is
-  // waited for. The loop is not asked, so what is due meanwhile piles up.
-  static void WaitUntilClock(platform::EventLoop::Clock::time_point when) {
-    std::this_thread::sleep_until(when);
+  // Waits, without dispatching, until the deadline is due, as the loop
+  // itself would; false when it never is. What is due meanwhile piles up.
+  [[nodiscard]] bool WaitUntilDue(const platform::LoopDeadline& deadline) {
+    return Loop().AwaitDue(deadline, 30s);
+  }
+  // Waits, without dispatching, until `delay` from now has gone by, through a
+  // deadline of the test's own that falls due then.
+  [[nodiscard]] bool WaitUntilDueIn(platform::EventLoop::Clock::duration delay) {
+    const platform::LoopDeadline marker = Loop().After(delay, [] {});
+    return WaitUntilDue(marker);
   }
 
   Watchdog watchdog_{120s};

@@ -5,7 +5,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "platform/core/exceptions.h"
 #include "tests/platform/core/descriptor_limit.h"
@@ -39,7 +38,7 @@ class TimerTest : public LoopTest {
   std::chrono::nanoseconds WaitIntoThePeriod(const TTimer& timer, std::chrono::milliseconds into) {
     const std::chrono::nanoseconds until_then = std::chrono::milliseconds(timer.Interval()) - into;
     for (auto left = TimeLeft(timer); left > until_then; left = TimeLeft(timer))
-      WaitUntilClock(platform::EventLoop::Clock::now() + (left - until_then));
+      EXPECT_TRUE(WaitUntilDueIn(left - until_then));
     return TimeLeft(timer);
   }
 
