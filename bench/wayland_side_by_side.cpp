@@ -34,6 +34,7 @@
 #include "bench/start_watch.h"
 #include "bench/wayland_start_log.h"
 #include "tests/support/child_process.h"
+#include "tests/support/marked_processes.h"
 #include "tests/support/wayland/sway_wayland_client.h"
 #include "tests/support/wayland_desktop.h"
 #include "tests/support/x_session.h"
@@ -111,24 +112,9 @@ std::uint64_t WallClockUs() {
 // ---- The desktop: sway with its Xwayland, its processes found by the mark
 // they carry.
 
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 pid_t MarkedProcess(const std::string& name, const std::string& mark) {
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    if (ReadWhole(entry.path() / "comm") == name + "\n" &&
-        ReadWhole(entry.path() / "environ").find(mark) != std::string::npos)
-      return std::stoi(pid);
-  }
-  return -1;
+  const auto found = testsupport::ProcessesWith(mark, name);
+  return found.empty() ? -1 : found.front().pid;
 }
 
 class SwayBench {

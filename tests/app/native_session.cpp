@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "tests/app/app_session.h"
+#include "tests/support/native_program_environment.h"
 #include "tests/support/x_session.h"
 
 namespace e2e {
@@ -32,21 +33,6 @@ std::string Lookup(const testsupport::WaylandDesktop::Environment& environment,
       return value;
   }
   return {};
-}
-
-// A sanitizer build reports the suppressions it used at exit; the program's
-// standard error should hold only what the program itself says. The
-// pointer over the program's window shows the invisible theme's arrow.
-testsupport::WaylandDesktop::ClientEnvironment ProgramEnvironment(
-    const testsupport::WaylandDesktop& desktop,
-    const testsupport::InvisibleCursorTheme& cursor_theme) {
-  auto environment = desktop.WaylandClientEnvironment();
-  for (auto& variable : cursor_theme.Environment())
-    environment.set.push_back(std::move(variable));
-  const char* leak_options = std::getenv("LSAN_OPTIONS");
-  environment.set.emplace_back(
-      "LSAN_OPTIONS", std::string(leak_options ? leak_options : "") + ":print_suppressions=0");
-  return environment;
 }
 
 // What a command printed, or throws saying why it failed.
@@ -183,7 +169,7 @@ NativeSession::NativeSession(testsupport::Wayland desktop,
     if (!desktop_->RunCommand(command))
       throw std::runtime_error("the desktop takes no command \"" + command + "\"");
   }
-  const auto environment = ProgramEnvironment(*desktop_, cursor_theme_);
+  const auto environment = testsupport::NativeProgramEnvironment(*desktop_, cursor_theme_);
   program_ = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{ProgramPath()},
                                                          environment.set, environment.unset);
   WaitForWindow();

@@ -1,5 +1,7 @@
 #include "tests/faults/native_form.h"
 
+#include "tests/support/marked_processes.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -58,22 +60,10 @@ TemporaryFolder::~TemporaryFolder() {
 }
 
 std::optional<pid_t> ProcessMarked(const std::string& name, const std::string& mark) {
-  std::error_code ignored;
-  for (const auto& process : std::filesystem::directory_iterator("/proc", ignored)) {
-    std::ifstream comm(process.path() / "comm");
-    std::string command;
-    if (!std::getline(comm, command) || command != name)
-      continue;
-    std::ifstream environ(process.path() / "environ");
-    std::ostringstream text;
-    text << environ.rdbuf();
-    std::istringstream entries(text.str());
-    for (std::string entry; std::getline(entries, entry, '\0');) {
-      if (entry == mark)
-        return static_cast<pid_t>(std::stol(process.path().filename().string()));
-    }
-  }
-  return std::nullopt;
+  const auto found = testsupport::ProcessesWith(mark, name);
+  if (found.empty())
+    return std::nullopt;
+  return found.front().pid;
 }
 
 }  // namespace faults

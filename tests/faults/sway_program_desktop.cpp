@@ -13,6 +13,7 @@
 
 #include "tests/app/app_session.h"
 #include "tests/faults/native_form.h"
+#include "tests/support/native_program_environment.h"
 
 namespace faults {
 namespace {
@@ -137,23 +138,6 @@ bool Overlaps(const testsupport::WindowArea& a, const testsupport::ScreenRect& b
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-// A sanitizer build reports the suppressions it used at exit; the program's
-// standard error should hold only what the program itself says. The program
-// sets its pointer from the cursor theme of its environment over its
-// windows: an empty one keeps the pointer out of sway's pictures.
-testsupport::WaylandDesktop::ClientEnvironment ProgramEnvironment(
-    const testsupport::WaylandDesktop& desktop, const NativeStart& start,
-    const testsupport::InvisibleCursorTheme& cursors) {
-  auto environment = desktop.WaylandClientEnvironment();
-  const char* leak_options = std::getenv("LSAN_OPTIONS");
-  environment.set.emplace_back(
-      "LSAN_OPTIONS", std::string(leak_options ? leak_options : "") + ":print_suppressions=0");
-  for (const auto& variable : cursors.Environment())
-    environment.set.push_back(variable);
-  environment.set.insert(environment.set.end(), start.environment.begin(), start.environment.end());
-  return environment;
-}
-
 std::string NewMark() {
   static std::atomic<int> sessions{0};
   return std::to_string(getpid()) + "-" + std::to_string(++sessions);
@@ -165,7 +149,8 @@ SwayProgramDesktop::SwayProgramDesktop(const NativeStart& start) : start_(start)
   desktop_ = testsupport::StartWaylandDesktop(testsupport::Wayland::kSway, start.screen_width,
                                               start.screen_height, {{kMarkName, mark_}},
                                               {.xwayland = false});
-  const auto environment = ProgramEnvironment(*desktop_, start, cursors_);
+  auto environment = testsupport::NativeProgramEnvironment(*desktop_, cursors_);
+  environment.set.insert(environment.set.end(), start.environment.begin(), start.environment.end());
   program_ =
       std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{e2e::ProgramPath()},
                                                   environment.set, environment.unset, start.errors);

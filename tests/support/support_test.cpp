@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/marked_processes.h"
 #include "tests/support/spawn_process.h"
 #include "tests/support/x_session.h"
 
@@ -105,21 +106,10 @@ TEST(XSessionTest, CompositorCanStopAndStartAndCaptureSeesItsBlending) {
 }
 
 // The processes whose environment holds `entry`, by their command names.
-std::vector<std::string> ProcessesWith(const std::string& entry) {
+std::vector<std::string> CommandsWith(const std::string& entry) {
   std::vector<std::string> found;
-  std::error_code error;
-  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
-    std::ifstream in(process.path() / "environ", std::ios::binary);
-    const std::string environment((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-    const std::string nul(1, '\0');
-    if ((nul + environment).find(nul + entry + nul) == std::string::npos)
-      continue;
-    std::ifstream comm(process.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    found.push_back(name);
-  }
+  for (const MarkedProcess& process : testsupport::ProcessesWith(entry))
+    found.push_back(process.command);
   return found;
 }
 
@@ -151,13 +141,13 @@ TEST_P(SessionLeavesNothingRunning, NothingTheSessionStartedOutlivesIt) {
   {
     XSession session(c.options);
     marker = session.MarkerEntry();
-    const std::vector<std::string> running = ProcessesWith(marker);
+    const std::vector<std::string> running = CommandsWith(marker);
     for (const std::string& program : c.marked)
       EXPECT_TRUE(Contains(running, program))
           << program << " not among " << testing::PrintToString(running);
   }
-  EXPECT_TRUE(WaitUntil([&] { return ProcessesWith(marker).empty(); }, kExitBound))
-      << "left running: " << testing::PrintToString(ProcessesWith(marker));
+  EXPECT_TRUE(WaitUntil([&] { return CommandsWith(marker).empty(); }, kExitBound))
+      << "left running: " << testing::PrintToString(CommandsWith(marker));
 }
 
 // A window manager started through dbus-run-session, as GNOME's and KDE's
@@ -176,7 +166,7 @@ TEST(XSessionTest, EachSessionMarksItsOwnPrograms) {
   XSession first({.window_manager = false});
   XSession second({.window_manager = false});
   EXPECT_NE(first.MarkerEntry(), second.MarkerEntry());
-  EXPECT_EQ(ProcessesWith(first.MarkerEntry()), std::vector<std::string>{"Xvfb"});
+  EXPECT_EQ(CommandsWith(first.MarkerEntry()), std::vector<std::string>{"Xvfb"});
 }
 
 TEST(ChildProcessTest, ReportsExitCodeAndOutput) {

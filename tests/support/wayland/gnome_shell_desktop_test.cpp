@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/marked_processes.h"
 #include "tests/support/wayland_desktop.h"
 #include "tests/support/x_session.h"
 
@@ -189,18 +190,7 @@ TEST_F(GnomeShellDesktopTest, PointerArrivesWhereItIsMovedInWhicheverWindowIsThe
 // Whether a process runs with this environment variable, as whatever the
 // desktop started would.
 bool AnyProcessWith(const std::string& variable) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    std::ifstream in(entry.path() / "environ");
-    std::string item;
-    while (std::getline(in, item, '\0')) {
-      if (item == variable)
-        return true;
-    }
-  }
-  return false;
+  return !ProcessesWith(variable).empty();
 }
 
 TEST(GnomeShellDesktopStopTest, LeavesNoProcessOrFolderBehind) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/support/child_process.h"
+#include "tests/support/marked_processes.h"
 #include "tests/support/wayland_desktop.h"
 #include "tests/support/x_session.h"
 
@@ -72,24 +73,6 @@ std::optional<WindowArea> FindInCapture(WaylandDesktop& desktop) {
     }
   }
   return std::nullopt;
-}
-
-// Programs named `name` whose environment carries `mark`.
-int ProcessesMarked(const std::string& name, const std::string& mark) {
-  int found = 0;
-  std::error_code ignored;
-  for (const auto& process : std::filesystem::directory_iterator("/proc", ignored)) {
-    std::ifstream comm(process.path() / "comm");
-    std::string command;
-    if (!std::getline(comm, command) || command != name)
-      continue;
-    std::ifstream environ(process.path() / "environ");
-    std::ostringstream text;
-    text << environ.rdbuf();
-    if (text.str().find(mark) != std::string::npos)
-      ++found;
-  }
-  return found;
 }
 
 class NativeDesktopTest : public testing::TestWithParam<DesktopCase> {
@@ -164,7 +147,7 @@ TEST_P(NativeDesktopTest, ShowsANativeClientWithoutXwayland) {
   }
 
   EXPECT_TRUE(client_->Running());
-  EXPECT_EQ(ProcessesMarked("Xwayland", mark_), 0);
+  EXPECT_EQ(ProcessesWith(mark_, "Xwayland").size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, NativeDesktopTest, testing::ValuesIn(kDesktops),
