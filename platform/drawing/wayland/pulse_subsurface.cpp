@@ -3,6 +3,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/core/event_loop.h"
 #include "platform/core/repaint_notice.h"
@@ -42,7 +43,7 @@ PulseSubsurface::PulseSubsurface(wl_surface* parent)
       scale_(Wayland(), surface_.get(), nullptr),
       pool_(Wayland().Arena(), WL_SHM_FORMAT_ARGB8888),
       repaint_listener_(RepaintNotice::Subscribe([this] {
-        if (shown_ && !empty_call_.Pending())
+        if (!held_.empty() && !empty_call_.Pending())
           empty_call_ = EventLoop::Instance().Defer([this] { Empty(); });
       })) {
   wl_subsurface_set_desync(subsurface_.get());
@@ -55,8 +56,7 @@ PulseSubsurface::PulseSubsurface(wl_surface* parent)
 PulseSubsurface::~PulseSubsurface() {
   repaint_listener_.Cancel();
   empty_call_ = {};
-  if (shown_)
-    Empty();
+  Empty();
   subsurface_.reset();
   surface_.reset();
 }
@@ -64,31 +64,48 @@ PulseSubsurface::~PulseSubsurface() {
 bool PulseSubsurface::BlendBlocks(std::uint32_t argb, std::span<const PixelRect> blocks) {
   if (blocks.empty())
     return true;
+  // Where the subsurface lies now, if it shows anything.
+  const std::optional<PixelRect> shown = HeldBox();
   // The window repainted since the last draw: what was shown is gone.
   if (empty_call_.Pending()) {
     empty_call_ = {};
     held_.clear();
   }
   held_.push_back({argb, {blocks.begin(), blocks.end()}});
-  Show();
+  Show(shown);
   return true;
 }
 
-void PulseSubsurface::Show() {
+std::optional<PixelRect> PulseSubsurface::HeldBox() const {
+  if (held_.empty())
+    return std::nullopt;
   std::vector<PixelRect> all;
   for (const Draw& draw : held_)
     all.insert(all.end(), draw.blocks.begin(), draw.blocks.end());
-  const PixelRect box = overlay_box::BoxOf(all);
+  return overlay_box::BoxOf(all);
+}
+
+ShmBuffer& PulseSubsurface::ClearBuffer(const PixelRect& box) {
   const double scale = scale_.Scale();
-  const int width = static_cast<int>(box.width);
-  const int height = static_cast<int>(box.height);
-  ShmBuffer& buffer = pool_.Next(SurfaceScale::DevicePixels(width, scale),
-                                 SurfaceScale::DevicePixels(height, scale));
+  ShmBuffer& buffer = pool_.Next(SurfaceScale::DevicePixels(static_cast<int>(box.width), scale),
+                                 SurfaceScale::DevicePixels(static_cast<int>(box.height), scale));
+  std::fill_n(buffer.Pixels(), static_cast<std::size_t>(buffer.Stride() / 4) * buffer.Height(), 0u);
+  return buffer;
+}
+
+void PulseSubsurface::Attach(ShmBuffer& buffer) {
+  wl_surface_attach(surface_.get(), buffer.Buffer(), 0, 0);
+  buffer.MarkAttached();
+  wl_surface_damage_buffer(surface_.get(), 0, 0, buffer.Width(), buffer.Height());
+  wl_surface_commit(surface_.get());
+}
+
+void PulseSubsurface::Show(const std::optional<PixelRect>& shown) {
+  const PixelRect box = *HeldBox();
+  const double scale = scale_.Scale();
+  ShmBuffer& buffer = ClearBuffer(box);
   pixman_image_t* image = pixman_image_create_bits(PIXMAN_a8r8g8b8, buffer.Width(), buffer.Height(),
                                                    buffer.Pixels(), buffer.Stride());
-  const pixman_color_t clear = {0, 0, 0, 0};
-  const pixman_box32_t whole = {0, 0, buffer.Width(), buffer.Height()};
-  pixman_image_fill_boxes(PIXMAN_OP_SRC, image, &clear, 1, &whole);
   for (const Draw& draw : held_) {
     std::vector<pixman_box32_t> boxes;
     for (const PixelRect& block : overlay_box::Relative(draw.blocks, box))
@@ -99,44 +116,28 @@ void PulseSubsurface::Show() {
   }
   pixman_image_unref(image);
 
-  const bool moved = !shown_ || box.x != x_ || box.y != y_;
-  if (moved) {
+  const bool moved = !shown || box.x != shown->x || box.y != shown->y;
+  if (moved)
     wl_subsurface_set_position(subsurface_.get(), static_cast<int>(box.x), static_cast<int>(box.y));
-    x_ = box.x;
-    y_ = box.y;
-  }
-  scale_.Apply(width, height);
-  wl_surface_attach(surface_.get(), buffer.Buffer(), 0, 0);
-  buffer.MarkAttached();
-  wl_surface_damage_buffer(surface_.get(), 0, 0, buffer.Width(), buffer.Height());
-  last_width_ = buffer.Width();
-  last_height_ = buffer.Height();
-  wl_surface_commit(surface_.get());
+  scale_.Apply(static_cast<int>(box.width), static_cast<int>(box.height));
+  Attach(buffer);
   // A subsurface's position is its parent's state: it takes effect with the
   // parent's next commit, which changes nothing else of the window.
   if (moved)
     wl_surface_commit(parent_);
-  shown_ = true;
 }
 
 void PulseSubsurface::Empty() {
-  held_.clear();
-  if (!shown_)
+  const std::optional<PixelRect> shown = HeldBox();
+  if (!shown)
     return;
   // A compositor may leave the last frame of a surface that loses its
   // buffer on the screen until something else damages it there (sway
   // does): a clear frame, damaged whole, goes first, in the same batch.
-  if (last_width_ > 0 && last_height_ > 0) {
-    ShmBuffer& clear = pool_.Next(last_width_, last_height_);
-    std::fill_n(clear.Pixels(), static_cast<std::size_t>(clear.Stride() / 4) * clear.Height(), 0u);
-    wl_surface_attach(surface_.get(), clear.Buffer(), 0, 0);
-    clear.MarkAttached();
-    wl_surface_damage_buffer(surface_.get(), 0, 0, clear.Width(), clear.Height());
-    wl_surface_commit(surface_.get());
-  }
+  Attach(ClearBuffer(*shown));
+  held_.clear();
   wl_surface_attach(surface_.get(), nullptr, 0, 0);
   wl_surface_commit(surface_.get());
-  shown_ = false;
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <wayland-client.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -36,7 +37,14 @@ class PulseSubsurface : public DrawingSurface {
     std::uint32_t argb;
     std::vector<PixelRect> blocks;
   };
-  void Show();
+  // The box of what it shows; nullopt while it shows nothing.
+  std::optional<PixelRect> HeldBox() const;
+  // A buffer of the box's size at the surface's scale, all transparent.
+  ShmBuffer& ClearBuffer(const PixelRect& box);
+  // Attaches, damages whole and commits.
+  void Attach(ShmBuffer& buffer);
+  // Shows what it holds; `shown` is where it lay until now, if anywhere.
+  void Show(const std::optional<PixelRect>& shown);
   void Empty();
 
   wl_surface* parent_;
@@ -44,14 +52,9 @@ class PulseSubsurface : public DrawingSurface {
   UniqueProxy<wl_subsurface> subsurface_;
   SurfaceScale scale_;
   ShmBufferPool pool_;
-  // What it shows, oldest first, since the window last repainted.
+  // What it shows, oldest first, since the window last repainted; empty
+  // while it shows nothing.
   std::vector<Draw> held_;
-  bool shown_ = false;
-  long x_ = 0;
-  long y_ = 0;
-  // The device size of the last frame shown.
-  int last_width_ = 0;
-  int last_height_ = 0;
   Subscription repaint_listener_;
   DeferredCall empty_call_;
 };
