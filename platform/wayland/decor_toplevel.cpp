@@ -8,7 +8,15 @@ namespace platform {
 
 DecorToplevel::DecorToplevel(wl_surface* surface, ToplevelListener& listener)
     : surface_(surface), listener_(listener), frame_(nullptr, libdecor_frame_unref) {
-  static libdecor_frame_interface handlers = FrameHandlers(OnConfigure, OnClose, OnCommit);
+  // libdecor's reserved slots stay empty.
+  static libdecor_frame_interface handlers = [] {
+    libdecor_frame_interface made{};
+    made.configure = OnConfigure;
+    made.close = OnClose;
+    made.commit = OnCommit;
+    made.dismiss_popup = [](libdecor_frame*, const char*, void*) {};
+    return made;
+  }();
   frame_.reset(libdecor_decorate(WindowFrames(), surface, &handlers, this));
   libdecor_frame_set_app_id(frame_.get(), kProgramName);
 }

@@ -15,17 +15,15 @@ void Failed(libdecor*, libdecor_error, const char* message) {
   std::_Exit(1);
 }
 
-libdecor_interface g_interface = {.error = Failed,
-                                  .reserved0 = nullptr,
-                                  .reserved1 = nullptr,
-                                  .reserved2 = nullptr,
-                                  .reserved3 = nullptr,
-                                  .reserved4 = nullptr,
-                                  .reserved5 = nullptr,
-                                  .reserved6 = nullptr,
-                                  .reserved7 = nullptr,
-                                  .reserved8 = nullptr,
-                                  .reserved9 = nullptr};
+// libdecor's reserved slots stay empty.
+libdecor_interface* Interface() {
+  static libdecor_interface interface = [] {
+    libdecor_interface made{};
+    made.error = Failed;
+    return made;
+  }();
+  return &interface;
+}
 
 std::unique_ptr<libdecor, void (*)(libdecor*)> g_frames(nullptr, libdecor_unref);
 
@@ -33,7 +31,7 @@ std::unique_ptr<libdecor, void (*)(libdecor*)> g_frames(nullptr, libdecor_unref)
 
 libdecor* WindowFrames() {
   if (g_frames == nullptr) {
-    g_frames.reset(libdecor_new(Wayland().Display(), &g_interface));
+    g_frames.reset(libdecor_new(Wayland().Display(), Interface()));
     // libdecor reads the globals and picks its plugin from what the
     // compositor answers.
     Wayland().Roundtrip();

@@ -14,25 +14,4 @@ libdecor* WindowFrames();
 // Drops the context, once every frame is gone.
 void CloseWindowFrames();
 
-// A frame's handlers, with libdecor's reserved slots empty.
-constexpr libdecor_frame_interface FrameHandlers(void (*configure)(libdecor_frame*,
-                                                                   libdecor_configuration*, void*),
-                                                 void (*close)(libdecor_frame*, void*),
-                                                 void (*commit)(libdecor_frame*, void*)) {
-  return {.configure = configure,
-          .close = close,
-          .commit = commit,
-          .dismiss_popup = [](libdecor_frame*, const char*, void*) {},
-          .reserved0 = nullptr,
-          .reserved1 = nullptr,
-          .reserved2 = nullptr,
-          .reserved3 = nullptr,
-          .reserved4 = nullptr,
-          .reserved5 = nullptr,
-          .reserved6 = nullptr,
-          .reserved7 = nullptr,
-          .reserved8 = nullptr,
-          .reserved9 = nullptr};
-}
-
 }  // namespace platform
