@@ -1,7 +1,6 @@
 #include "platform/ui/error_box.h"
 
-#include "platform/core/window_system.h"
-#include "platform/ui/wayland/wayland_error_box.h"
+#include "platform/ui/window_factory.h"
 #include "platform/ui/x11/error_box_window.h"
 
 namespace platform {
@@ -11,8 +10,8 @@ void ShowErrorBox(const std::string& caption, const std::string& message) {
 }
 
 void ShowErrorBox(const std::string& caption, const std::string& message, unsigned long owner) {
-  if (ActiveWindowSystem() == WindowSystem::kWayland)
-    ShowWaylandErrorBox(caption, message, owner);
+  if (const WindowFactory* factory = ActiveWindowFactory())
+    factory->show_error_box(caption, message, owner);
   else
     ShowXErrorBox(caption, message, owner);
 }

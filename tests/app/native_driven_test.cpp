@@ -17,6 +17,7 @@
 #include "app/graphics_library.h"
 #include "app/unit1.h"
 #include "platform/application.h"
+#include "platform/backend/wayland_backend_loader.h"
 #include "platform/core/window_system.h"
 #include "platform/window_system_setup.h"
 #include "tests/app/form_in_process.h"
@@ -130,6 +131,7 @@ void BecomeClientOf(const testsupport::WaylandDesktop& desktop) {
   for (const auto& [name, value] : environment.set)
     setenv(name.c_str(), value.c_str(), 1);
   setenv("HOVERPULSE_BACKEND", "wayland", 1);
+  platform::UseLinkedWaylandBackend(platform::WaylandBackendTable());
 }
 
 bool IsFace(const testsupport::Image& screen, int x, int y) {

@@ -46,8 +46,10 @@ for package in fonts-wine libdecor-0-plugin-1-cairo; do
 done
 
 # --- file list: exactly these files, nothing stray
-expected="$(sort <<'LIST'
+multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+expected="$(sort <<LIST
 ./usr/bin/hoverpulse
+./usr/lib/$multiarch/hoverpulse/hoverpulse-wayland.so
 ./usr/share/applications/hoverpulse.desktop
 ./usr/share/doc/hoverpulse/changelog.gz
 ./usr/share/doc/hoverpulse/copyright
@@ -71,9 +73,11 @@ dpkg-deb -x "$deb" "$root"
 program="$root/usr/bin/hoverpulse"
 share="$root/usr/share"
 
-# --- every library the program loads comes from a package it depends on
-multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
-for soname in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+# --- every library the program loads comes from a package it depends on, on
+# X11 and with the Wayland module
+module="$root/usr/lib/$multiarch/hoverpulse/hoverpulse-wayland.so"
+for soname in $(readelf -d "$program" "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
+  sort -u); do
   owner="$(dpkg -S "*/$multiarch/$soname" 2>/dev/null | sed -n '1s/[:,].*//p')"
   if [ -z "$owner" ]; then
     fail "no installed package holds $soname"
@@ -144,8 +148,10 @@ while read -r severity _ tag _; do
   esac
 done <<<"$report"
 
-# --- the unpacked program starts and shows its window
-"$launch_check" "$program" "$(entry StartupWMClass)" || fail "the unpacked program did not run"
+# --- the unpacked program starts and shows its window, on X11 and natively on
+# Wayland
+"$launch_check" "$program" "$(entry StartupWMClass)" "$(basename "$desktop" .desktop)" "$module" ||
+  fail "the unpacked program did not run"
 
 [ "$failures" -eq 0 ] || stop "$failures checks failed"
 echo "package_test: ok"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/core/window_system.h"
+#include "platform/backend/wayland_backend_loader.h"
 #include "platform/wayland/wayland_connection.h"
 #include "tests/support/child_process.h"
 
@@ -22,15 +22,16 @@ NativeSway::NativeSway(int width, int height)
   for (const auto& name : environment.unset)
     unsetenv(name.c_str());
   platform::WaylandFailure failure = platform::WaylandFailure::kUnreachable;
-  if (const auto reason = platform::ConnectWayland(failure))
+  const platform::WaylandBackend& backend = platform::WaylandBackendTable();
+  if (const auto reason = backend.connect(failure))
     throw std::runtime_error(*reason);
-  platform::SetActiveWindowSystem(platform::WindowSystem::kWayland);
+  platform::ActivateWaylandBackend(&backend);
 }
 
 NativeSway::~NativeSway() {
   if (platform::WaylandConnected())
     platform::DisconnectWayland();
-  platform::SetActiveWindowSystem(platform::WindowSystem::kX11);
+  platform::ActivateWaylandBackend(nullptr);
 }
 
 std::string NativeSway::Tree() const {
