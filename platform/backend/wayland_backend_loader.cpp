@@ -19,8 +19,7 @@ const WaylandBackend* LoadModule(std::string& why) {
     why = dlerror();
     return nullptr;
   }
-  const auto entry =
-      reinterpret_cast<WaylandModuleEntry>(dlsym(module, kWaylandModuleEntry));
+  const auto entry = reinterpret_cast<WaylandModuleEntry>(dlsym(module, kWaylandModuleEntry));
   if (entry == nullptr) {
     why = dlerror();
     dlclose(module);

@@ -1,7 +1,7 @@
+#include "platform/backend/wayland_backend.h"
 #include "platform/drawing/wayland/wayland_screen_surface.h"
 #include "platform/ui/wayland/wayland_error_box.h"
 #include "platform/ui/wayland/wayland_form_window.h"
-#include "platform/backend/wayland_backend.h"
 
 namespace platform {
 
