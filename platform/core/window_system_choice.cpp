@@ -1,12 +1,12 @@
 #include "platform/core/window_system_choice.h"
 
 #include <algorithm>
-#include <sstream>
+#include <string_view>
 
 namespace platform {
 namespace {
 
-std::optional<WindowSystem> Named(const std::string& name) {
+std::optional<WindowSystem> Named(std::string_view name) {
   if (name == "x11")
     return WindowSystem::kX11;
   if (name == "wayland")
@@ -18,6 +18,19 @@ bool Has(const std::vector<WindowSystem>& systems, WindowSystem system) {
   return std::find(systems.begin(), systems.end(), system) != systems.end();
 }
 
+// The comma-separated names of `list`; a comma at its end starts no name.
+// (No string stream: on X11 that alone would bring the C++ runtime's locale
+// machinery into the program.)
+std::vector<std::string_view> Names(std::string_view list) {
+  std::vector<std::string_view> names;
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    names.push_back(list.substr(0, comma));
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+  }
+  return names;
+}
+
 }  // namespace
 
 WindowSystemOrder OrderFromRequest(const char* request) {
@@ -25,9 +38,7 @@ WindowSystemOrder OrderFromRequest(const char* request) {
   if (request == nullptr || *request == '\0')
     return fallback;
   WindowSystemOrder order;
-  std::istringstream names(request);
-  std::string name;
-  while (std::getline(names, name, ',')) {
+  for (const std::string_view name : Names(request)) {
     if (name == "*") {
       for (const WindowSystem system : fallback.systems) {
         if (!Has(order.systems, system))
