@@ -1,11 +1,13 @@
 // The real program choosing its window system as it starts, with an X
 // server, a native Wayland compositor, both or neither reachable, a
 // WAYLAND_DISPLAY that names nothing, a compositor that lacks a global the
-// program needs, and HOVERPULSE_BACKEND naming the order.
+// program needs, a program without its Wayland module, and
+// HOVERPULSE_BACKEND naming the order.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +40,7 @@ struct ChoiceCase {
   const char* backend;  // HOVERPULSE_BACKEND; nullptr: unset
   EndsOn ends_on;
   std::string errors;  // the whole of standard error
+  bool module = true;  // false: the program alone in a folder, without its Wayland module
 };
 
 void PrintTo(const ChoiceCase& row, std::ostream* out) {
@@ -46,6 +49,9 @@ void PrintTo(const ChoiceCase& row, std::ostream* out) {
 
 const std::string kNoDisplay = "hoverpulse: cannot open display (DISPLAY is not set)\n";
 const std::string kLacks = "hoverpulse: the Wayland compositor offers no wl_subcompositor\n";
+const std::string kNoModule =
+    "hoverpulse: cannot load the Wayland backend: hoverpulse-wayland.so: cannot open shared object "
+    "file: No such file or directory\n";
 
 const ChoiceCase kChoiceCases[] = {
     {"BothReachableGoesToX11", true, Compositor::kWeston, nullptr, EndsOn::kX11, ""},
@@ -68,6 +74,29 @@ const ChoiceCase kChoiceCases[] = {
      kLacks},
     {"LackingCompositorAloneSaysWhatItLacks", false, Compositor::kLacking, nullptr, EndsOn::kExit,
      kLacks},
+    {"WithoutItsModuleWaylandAskedSaysWhy", false, Compositor::kWeston, "wayland", EndsOn::kExit,
+     kNoModule, false},
+    {"WithoutItsModuleWaylandFirstFallsBackToX11", true, Compositor::kWeston, "wayland,x11",
+     EndsOn::kX11, "", false},
+    {"WithoutItsModuleX11NeedsNone", true, Compositor::kNone, nullptr, EndsOn::kX11, "", false},
+};
+
+// The program copied alone into a folder of its own: it finds its Wayland
+// module beside itself, so there it finds none.
+class ProgramForRow {
+ public:
+  explicit ProgramForRow(bool module) {
+    if (module)
+      return;
+    folder_.emplace("no-module");
+    path_ = folder_->Path() + "/hoverpulse";
+    std::filesystem::copy_file(e2e::ProgramPath(), path_);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::optional<TemporaryFolder> folder_;
+  std::string path_ = e2e::ProgramPath();
 };
 
 // The compositor a row asks for, and what the program's environment needs
@@ -142,7 +171,8 @@ TEST_P(WindowSystemChoiceTest, EndsOnTheSystemTheRulesChooseSayingWhy) {
     set.emplace_back("HOVERPULSE_BACKEND", row.backend);
   else
     unset.push_back("HOVERPULSE_BACKEND");
-  ChildProcess program({e2e::ProgramPath()}, set, unset);
+  const ProgramForRow copy(row.module);
+  ChildProcess program({copy.Path()}, set, unset);
 
   switch (row.ends_on) {
     case EndsOn::kExit: {

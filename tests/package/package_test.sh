@@ -122,18 +122,19 @@ warnings="$(MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null)"
 [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
 page="$(MANWIDTH=200 man -l "$manual" 2>/dev/null | col -b)"
 for topic in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT "EXIT STATUS" DIAGNOSTICS WAYLAND \
-  "COMPOSITING MANAGERS"; do
+  "COMPOSITING MANAGERS" FILES; do
   grep -qx "$topic" <<<"$page" || fail "the manual page has no section $topic"
 done
 for word in DISPLAY FONTCONFIG_FILE Xft.dpi fonts-wine hoverpulse-overlay _NET_WM_WINDOW_TYPE_DESKTOP \
-  WAYLAND_DISPLAY XDG_RUNTIME_DIR HOVERPULSE_BACKEND libdecor-0-plugin-1-cairo; do
+  "/usr/lib/$multiarch/hoverpulse/hoverpulse-wayland.so" WAYLAND_DISPLAY XDG_RUNTIME_DIR HOVERPULSE_BACKEND libdecor-0-plugin-1-cairo; do
   grep -qF "$word" <<<"$page" || fail "the manual page does not mention $word"
 done
-# Each message the program can end with is explained, NAME standing for
+# Each message the program can end with is explained, NAME or REASON standing for
 # what it fills in.
 for message in 'cannot open display "NAME"' 'cannot connect to the Wayland display "NAME"' \
   'the Wayland compositor offers no NAME' 'lost the connection to the Wayland display' \
-  'lost the connection to the X server' 'HOVERPULSE_BACKEND names no window system:'; do
+  'lost the connection to the X server' 'HOVERPULSE_BACKEND names no window system:' \
+  'cannot load the Wayland backend: REASON'; do
   grep -qF "$message" <<<"$page" || fail "the manual page does not explain \"$message\""
 done
 grep -q "hoverpulse $version" <<<"$page" || fail "the manual page is not for version $version"
