@@ -1,6 +1,10 @@
 #include "platform/backend/wayland_backend_loader.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
 
 #include "platform/core/window_system.h"
 
@@ -9,12 +13,27 @@ namespace {
 
 const WaylandBackend* g_linked = nullptr;
 
-// The module is found through the program's run path: beside it in the
-// build folder, in its own folder of the library directory once installed.
-// It stays loaded until the program ends, since the windows it made and the
-// tables they were made from are its own.
+std::filesystem::path ProgramFolder() {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+}
+
+// Beside the program in the build folder; else where it is installed, in
+// the library folder's hoverpulse/, whose path from the program's folder is
+// fixed at build time. Both are named from where the program itself lies,
+// so nothing outside it can send the program to another module.
+std::filesystem::path ModulePath() {
+  const std::filesystem::path folder = ProgramFolder();
+  const std::filesystem::path beside = folder / kWaylandModuleName;
+  if (std::filesystem::exists(beside))
+    return beside;
+  return (folder / HOVERPULSE_MODULE_FROM_PROGRAM / kWaylandModuleName).lexically_normal();
+}
+
+// It stays loaded until the program ends, since the windows it made and
+// the tables they were made from are its own.
 const WaylandBackend* LoadModule(std::string& why) {
-  void* module = dlopen(kWaylandModuleName, RTLD_NOW | RTLD_LOCAL);
+  void* module = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     why = dlerror();
     return nullptr;

@@ -13,8 +13,6 @@ module="$(find "$prefix" -name hoverpulse-wayland.so)"
 [ -n "$module" ] || fail "no Wayland module"
 module_dir="$(dirname "${module#"$prefix"/}")"
 [[ "$module_dir" == lib*/hoverpulse ]] || fail "the Wayland module is in $module_dir"
-readelf -d "$prefix/bin/hoverpulse" | grep -qF "[\$ORIGIN/../$module_dir]" ||
-  fail "the program does not look for its Wayland module in ../$module_dir"
 desktop="$prefix/share/applications/hoverpulse.desktop"
 [ -f "$desktop" ] || fail "no desktop entry"
 desktop-file-validate "$desktop" || fail "the desktop entry does not validate"

@@ -49,9 +49,10 @@ void PrintTo(const ChoiceCase& row, std::ostream* out) {
 
 const std::string kNoDisplay = "hoverpulse: cannot open display (DISPLAY is not set)\n";
 const std::string kLacks = "hoverpulse: the Wayland compositor offers no wl_subcompositor\n";
+// {module}: where the installed program looks for its module.
 const std::string kNoModule =
-    "hoverpulse: cannot load the Wayland backend: hoverpulse-wayland.so: cannot open shared object "
-    "file: No such file or directory\n";
+    "hoverpulse: cannot load the Wayland backend: {module}: cannot open shared object file: No "
+    "such file or directory\n";
 
 const ChoiceCase kChoiceCases[] = {
     {"BothReachableGoesToX11", true, Compositor::kWeston, nullptr, EndsOn::kX11, ""},
@@ -93,6 +94,16 @@ class ProgramForRow {
     std::filesystem::copy_file(e2e::ProgramPath(), path_);
   }
   const std::string& Path() const { return path_; }
+  // `errors` with {module} standing for where the copy looks for its module.
+  std::string Expected(std::string errors) const {
+    const std::string module = (std::filesystem::path(path_).parent_path() /
+                                HOVERPULSE_MODULE_FROM_PROGRAM / "hoverpulse-wayland.so")
+                                   .lexically_normal()
+                                   .string();
+    if (const auto at = errors.find("{module}"); at != std::string::npos)
+      errors.replace(at, std::string("{module}").size(), module);
+    return errors;
+  }
 
  private:
   std::optional<TemporaryFolder> folder_;
@@ -203,7 +214,7 @@ TEST_P(WindowSystemChoiceTest, EndsOnTheSystemTheRulesChooseSayingWhy) {
       break;
     }
   }
-  EXPECT_EQ(program.Stderr(), row.errors);
+  EXPECT_EQ(program.Stderr(), copy.Expected(row.errors));
   EXPECT_EQ(program.Stdout(), "");
 }
 
