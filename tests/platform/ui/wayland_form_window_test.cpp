@@ -529,6 +529,12 @@ class WaylandPulsePlaneTest : public WaylandScreenDrawingTest {
         },
         10s);
   }
+  int PixelsShownOf(const std::vector<Outline>& outlines) {
+    int pixels = 0;
+    for (const Outline& outline : outlines)
+      pixels += PixelsShown(outline.rgb);
+    return pixels;
+  }
   static std::vector<Outline> AllBut(const Outline& kept) {
     std::vector<Outline> others;
     for (const Outline& outline : kCycle) {
@@ -552,8 +558,9 @@ TEST_F(WaylandPulsePlaneTest, AFrameShownBeforeComesBackWithNoBufferWhereItWas) 
 
   RepaintThenDraw(first);
   EXPECT_TRUE(LoopUntilOnly(first, {second}))
-      << "the first outline came back showing " << PixelsShown(first.rgb)
-      << " pixels, and the one it replaced " << PixelsShown(second.rgb);
+      << "the first outline came back showing " << PixelsShownInPlace(first)
+      << " pixels in its place, " << PixelsShown(first.rgb) << " in all, and the one it replaced "
+      << PixelsShown(second.rgb);
   EXPECT_EQ(Pulse().BuffersAttached(), attached) << "a frame shown before sent a buffer again";
   EXPECT_EQ(Pulse().PlaneCount(), 2u);
 }
@@ -584,7 +591,9 @@ TEST_F(WaylandPulsePlaneTest, ACycleDrawnAgainShowsEachStepAloneAndSendsNoBuffer
       SCOPED_TRACE(std::string("cycle ") + std::to_string(cycle + 1) + ", step " + step.name);
       RepaintThenDraw(step);
       EXPECT_TRUE(LoopUntilOnly(step, AllBut(step)))
-          << "its outline showed " << PixelsShown(step.rgb) << " of " << 4 * step.size << " pixels";
+          << "its outline showed " << PixelsShownInPlace(step) << " of " << 4 * step.size
+          << " pixels in its place, " << PixelsShown(step.rgb) << " in all; the others' shades "
+          << PixelsShownOf(AllBut(step));
     }
     form_->Repaint();
     EXPECT_TRUE(LoopUntilOnly(std::nullopt, {std::begin(kCycle), std::end(kCycle)}))
