@@ -5,10 +5,17 @@
 
 #include <wayland-client.h>
 
+#include "platform/wayland/toplevel.h"
+
 namespace platform {
 
 // Set by the main window while it lives; nullptr before and after.
 void SetMainSurface(wl_surface* surface);
 wl_surface* MainSurface();
+
+// The logical size of the frame the main window committed last; zero before
+// its first and once it is gone.
+void SetMainSurfaceSize(ContentSize size);
+ContentSize MainSurfaceSize();
 
 }  // namespace platform

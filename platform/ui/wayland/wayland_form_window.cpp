@@ -146,6 +146,8 @@ void WaylandFormWindow::Paint() {
   if (!configured_ || width_ <= 0 || height_ <= 0)
     return;
   presenter_.Present(width_, height_, [this](TCanvas& canvas) { client_.PaintClient(canvas); });
+  if (MainSurface() == surface_.get())
+    SetMainSurfaceSize({width_, height_});
   RepaintNotice::Raise();
   ++paint_count_;
 }

@@ -16,8 +16,10 @@
 #include "platform/application.h"
 #include "platform/core/event_loop.h"
 #include "platform/core/window_system.h"
+#include "platform/drawing/device_context.h"
 #include "platform/drawing/gdiplus_api.h"
 #include "platform/drawing/screen_dc.h"
+#include "platform/drawing/wayland/pulse_subsurface.h"
 #include "platform/ui/wayland/wayland_form_window.h"
 #include "platform/wayland/wayland_connection.h"
 #include "tests/platform/ui/native_sway.h"
@@ -417,6 +419,10 @@ class WaylandScreenDrawingTest : public WaylandFormWindowTest {
     return RunLoopUntil([&] { return seen(RedShown()); }, 10s);
   }
 
+  platform::PulseSubsurface& Pulse() {
+    return dynamic_cast<platform::PulseSubsurface&>(*platform::ShareDC(dc_)->surface);
+  }
+
   static constexpr int kLeft = 150;
   static constexpr int kTop = 8;
   static constexpr int kSize = 20;
@@ -446,6 +452,158 @@ TEST_F(WaylandScreenDrawingTest, ADrawAfterARepaintInTheSameTurnStays) {
   // what came last.
   platform::Wayland().Roundtrip();
   EXPECT_GE(RedShown(), 4 * kSize) << "the draw that followed the repaint was emptied";
+}
+
+namespace {
+
+// A square outline in a shade of its own, in client coordinates.
+struct Outline {
+  const char* name;
+  int left;
+  int top;
+  int size;
+  std::uint32_t rgb;
+};
+
+// The frames of a pulse-like cycle: growing outlines round one point, each
+// in its own opaque shade.
+const Outline kCycle[] = {
+    {"SmallRed", 166, 32, 8, 0xFF0000},   {"Green", 163, 29, 14, 0x00FF00},
+    {"Blue", 160, 26, 20, 0x0000FF},      {"Magenta", 157, 23, 26, 0xFF00FF},
+    {"LargeCyan", 154, 20, 32, 0x00FFFF},
+};
+
+}  // namespace
+
+// Frames shown before come back on planes of their own: no buffer goes to
+// the compositor, and the screen shows the frame and nothing of the one it
+// replaces.
+class WaylandPulsePlaneTest : public WaylandScreenDrawingTest {
+ protected:
+  void DrawOutline(const Outline& outline) {
+    platform::GpPen* pen = nullptr;
+    ASSERT_EQ(platform::GdipCreatePen1(0xFF000000u | outline.rgb, 1, platform::UnitWorld, &pen),
+              platform::Ok);
+    EXPECT_EQ(platform::GdipDrawRectangle(graphics_, pen, outline.left, outline.top, outline.size,
+                                          outline.size),
+              platform::Ok);
+    platform::GdipDeletePen(pen);
+  }
+  // The window's repaint wipes what was drawn; the outline follows in the
+  // same turn, as a pulse's tick does it.
+  void RepaintThenDraw(const Outline& outline) {
+    form_->Repaint();
+    DrawOutline(outline);
+  }
+  // How many pixels of the client area, and as far again round it, show
+  // `rgb`.
+  int PixelsShown(std::uint32_t rgb) {
+    const testsupport::Image image =
+        desktop_->Capture(area_->x - kClientWidth / 2, area_->y - kClientHeight / 2,
+                          2 * kClientWidth, 2 * kClientHeight);
+    return static_cast<int>(std::count_if(image.pixels.begin(), image.pixels.end(),
+                                          [rgb](auto p) { return (p & 0xFFFFFFu) == rgb; }));
+  }
+  // How many pixels in and just round the outline's own box show its shade.
+  int PixelsShownInPlace(const Outline& outline) {
+    const testsupport::Image image =
+        desktop_->Capture(area_->x + outline.left - 1, area_->y + outline.top - 1, outline.size + 3,
+                          outline.size + 3);
+    return static_cast<int>(std::count_if(image.pixels.begin(), image.pixels.end(),
+                                          [&](auto p) { return (p & 0xFFFFFFu) == outline.rgb; }));
+  }
+  // Whether the screen shows the outline whole in its place and nowhere else.
+  bool ShowsWholeInPlace(const Outline& outline) {
+    return PixelsShownInPlace(outline) == 4 * outline.size &&
+           PixelsShown(outline.rgb) == 4 * outline.size;
+  }
+  // Runs the loop until the screen shows `shown` whole in its place and
+  // none of `gone`'s shades.
+  bool LoopUntilOnly(const std::optional<Outline>& shown, const std::vector<Outline>& gone) {
+    return RunLoopUntil(
+        [&] {
+          if (shown && !ShowsWholeInPlace(*shown))
+            return false;
+          return std::all_of(gone.begin(), gone.end(),
+                             [&](const Outline& other) { return PixelsShown(other.rgb) == 0; });
+        },
+        10s);
+  }
+  int PixelsShownOf(const std::vector<Outline>& outlines) {
+    int pixels = 0;
+    for (const Outline& outline : outlines)
+      pixels += PixelsShown(outline.rgb);
+    return pixels;
+  }
+  static std::vector<Outline> AllBut(const Outline& kept) {
+    std::vector<Outline> others;
+    for (const Outline& outline : kCycle) {
+      if (outline.rgb != kept.rgb)
+        others.push_back(outline);
+    }
+    return others;
+  }
+};
+
+TEST_F(WaylandPulsePlaneTest, AFrameShownBeforeComesBackWithNoBufferWhereItWas) {
+  const Outline& first = kCycle[0];
+  const Outline& second = kCycle[3];
+  RepaintThenDraw(first);
+  ASSERT_TRUE(LoopUntilOnly(first, {second})) << "the first outline never showed";
+  RepaintThenDraw(second);
+  ASSERT_TRUE(LoopUntilOnly(second, {first}))
+      << "the second outline never showed alone: the first showed " << PixelsShown(first.rgb)
+      << " pixels, the second " << PixelsShown(second.rgb);
+  const std::size_t attached = Pulse().BuffersAttached();
+
+  RepaintThenDraw(first);
+  EXPECT_TRUE(LoopUntilOnly(first, {second}))
+      << "the first outline came back showing " << PixelsShownInPlace(first)
+      << " pixels in its place, " << PixelsShown(first.rgb) << " in all, and the one it replaced "
+      << PixelsShown(second.rgb);
+  EXPECT_EQ(Pulse().BuffersAttached(), attached) << "a frame shown before sent a buffer again";
+  EXPECT_EQ(Pulse().PlaneCount(), 2u);
+}
+
+TEST_F(WaylandPulsePlaneTest, ARepaintLeavesNothingOfAFrameThatCameBack) {
+  const Outline& outline = kCycle[2];
+  RepaintThenDraw(outline);
+  ASSERT_TRUE(LoopUntilOnly(outline, {}));
+  form_->Repaint();
+  ASSERT_TRUE(LoopUntilOnly(std::nullopt, {outline})) << "the repaint left the outline";
+  const std::size_t attached = Pulse().BuffersAttached();
+
+  RepaintThenDraw(outline);
+  ASSERT_TRUE(LoopUntilOnly(outline, {})) << "the outline did not come back";
+  form_->Repaint();
+  EXPECT_TRUE(LoopUntilOnly(std::nullopt, {outline}))
+      << "the repaint left " << PixelsShown(outline.rgb) << " pixels of the outline";
+  EXPECT_EQ(Pulse().BuffersAttached(), attached) << "showing and hiding it again sent a buffer";
+}
+
+// A cycle drawn twice, each step replacing the last as a pulse's ticks do:
+// every step shows exactly its own outline both times, and the second cycle
+// sends no buffer.
+TEST_F(WaylandPulsePlaneTest, ACycleDrawnAgainShowsEachStepAloneAndSendsNoBuffer) {
+  std::size_t attached_after_first = 0;
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    for (const Outline& step : kCycle) {
+      SCOPED_TRACE(std::string("cycle ") + std::to_string(cycle + 1) + ", step " + step.name);
+      RepaintThenDraw(step);
+      EXPECT_TRUE(LoopUntilOnly(step, AllBut(step)))
+          << "its outline showed " << PixelsShownInPlace(step) << " of " << 4 * step.size
+          << " pixels in its place, " << PixelsShown(step.rgb) << " in all; the others' shades "
+          << PixelsShownOf(AllBut(step));
+    }
+    form_->Repaint();
+    EXPECT_TRUE(LoopUntilOnly(std::nullopt, {std::begin(kCycle), std::end(kCycle)}))
+        << "the repaint at the cycle's end left an outline";
+    if (cycle == 0)
+      attached_after_first = Pulse().BuffersAttached();
+  }
+  EXPECT_EQ(Pulse().BuffersAttached(), attached_after_first)
+      << "the second cycle sent buffers again";
+  EXPECT_EQ(Pulse().PlaneCount(), std::size(kCycle));
 }
 
 }  // namespace uitest
