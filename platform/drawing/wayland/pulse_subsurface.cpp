@@ -28,7 +28,9 @@ PulseSubsurface::~PulseSubsurface() {
 }
 
 bool PulseSubsurface::BlendBlocks(std::uint32_t argb, std::span<const PixelRect> blocks) {
-  if (blocks.empty())
+  // A colour with no alpha blends to what lies below: no frame to show (the
+  // fade's last outline is such).
+  if (blocks.empty() || (argb >> 24) == 0)
     return true;
   // The window repainted since the last draw: what was shown is gone.
   if (empty_call_.Pending()) {

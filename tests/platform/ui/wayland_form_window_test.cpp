@@ -581,6 +581,25 @@ TEST_F(WaylandPulsePlaneTest, ARepaintLeavesNothingOfAFrameThatCameBack) {
   EXPECT_EQ(Pulse().BuffersAttached(), attached) << "showing and hiding it again sent a buffer";
 }
 
+// The fade's last outline is fully transparent: it is no frame of its own,
+// and the repaint before it still wipes the one shown.
+TEST_F(WaylandPulsePlaneTest, AFullyTransparentDrawMakesNoPlaneAndLeavesTheRepaintToWipe) {
+  const Outline& shown = kCycle[1];
+  RepaintThenDraw(shown);
+  ASSERT_TRUE(LoopUntilOnly(shown, {}));
+  const std::size_t attached = Pulse().BuffersAttached();
+  const std::size_t planes = Pulse().PlaneCount();
+
+  form_->Repaint();
+  platform::GpPen* clear = nullptr;
+  ASSERT_EQ(platform::GdipCreatePen1(0x00FF0000u, 1, platform::UnitWorld, &clear), platform::Ok);
+  EXPECT_EQ(platform::GdipDrawRectangle(graphics_, clear, 140, 10, 40, 40), platform::Ok);
+  platform::GdipDeletePen(clear);
+  EXPECT_TRUE(LoopUntilOnly(std::nullopt, {shown})) << "the outline before it stayed";
+  EXPECT_EQ(Pulse().BuffersAttached(), attached) << "a transparent outline sent a buffer";
+  EXPECT_EQ(Pulse().PlaneCount(), planes) << "a transparent outline got a plane";
+}
+
 // A cycle drawn twice, each step replacing the last as a pulse's ticks do:
 // every step shows exactly its own outline both times, and the second cycle
 // sends no buffer.
