@@ -173,7 +173,8 @@ constexpr Path kPaths[] = {Path::kNative, Path::kX11, Path::kFloor};
 
 struct Samples {
   std::vector<double> painted_ms, start_rss_mb, pulsed_rss_mb;
-  std::vector<double> wake_idle, wake_one, wake_both, wake_both_with_pointer;
+  std::vector<double> wake_idle, wake_one, wake_both, wake_both_from_first_cycles,
+      wake_both_with_pointer;
   std::vector<double> cpu_one, compositor_cpu_one;
 };
 
@@ -390,6 +391,9 @@ std::vector<Move> MovePlan(Clock::time_point label1_step1, Clock::time_point lab
 struct BothRates {
   double pulse_only = kNaN;
   double with_pointer = kNaN;
+  // From the first move, in the second label's first cycle: each frame a
+  // label shows for the first time brings one release of its buffer.
+  double pulse_only_from_first_cycles = kNaN;
 };
 
 BothRates MeasureBoth(Run& run, int cycles) {
@@ -402,21 +406,31 @@ BothRates MeasureBoth(Run& run, int cycles) {
   std::this_thread::sleep_until(label2_step1 + 15ms);
   run.Hover(kLabel1);
   const std::vector<Move> plan = MovePlan(label1_enter + kCycle + kTick, label2_step1, cycles);
+  // Steady pulsing is measured from the second move, once each label has
+  // run a whole cycle.
+  constexpr std::size_t kSteadyFrom = 1;
   std::uint64_t between_moves = 0;
-  std::optional<ProcessUsage> first, after_move;
+  std::uint64_t steady_between_moves = 0;
+  std::optional<ProcessUsage> steady_first, after_move;
   for (std::size_t i = 0; i < plan.size(); ++i) {
     std::this_thread::sleep_until(plan[i].at);
     const auto before = run.Usage();
     if (!before)
       return {};
-    if (i == 0)
-      first = before;
-    else
-      between_moves += before->context_switches - after_move->context_switches;
+    if (i == kSteadyFrom)
+      steady_first = before;
+    if (i > 0) {
+      const std::uint64_t wakes = before->context_switches - after_move->context_switches;
+      between_moves += wakes;
+      if (i > kSteadyFrom)
+        steady_between_moves += wakes;
+    }
     if (i + 1 == plan.size()) {
       const double seconds = Ms(plan.back().at - plan.front().at) / 1000;
-      return {static_cast<double>(between_moves) / seconds,
-              Over(*first, *before, seconds).wake_ups_per_s};
+      const double steady_seconds = Ms(plan.back().at - plan[kSteadyFrom].at) / 1000;
+      return {static_cast<double>(steady_between_moves) / steady_seconds,
+              Over(*steady_first, *before, steady_seconds).wake_ups_per_s,
+              static_cast<double>(between_moves) / seconds};
     }
     run.Hover(plan[i].to);
     std::this_thread::sleep_for(kAfterMove);
@@ -473,8 +487,9 @@ void MeasurePulses(SwayBench& sway, Path path, Samples& samples) {
 
   run.HoverNothing();
   std::this_thread::sleep_for(1500ms);
-  const BothRates both = MeasureBoth(run, 6);
+  const BothRates both = MeasureBoth(run, 7);
   samples.wake_both.push_back(both.pulse_only);
+  samples.wake_both_from_first_cycles.push_back(both.pulse_only_from_first_cycles);
   samples.wake_both_with_pointer.push_back(both.with_pointer);
   samples.pulsed_rss_mb.push_back(run.PeakResidentMb());
 }
@@ -523,6 +538,8 @@ std::vector<Row> Rows(const std::vector<Samples>& s) {
        AtMost(one, 8)},
       {"wake-ups/s, both pulsing (pointer apart)", both, kNaN, Median(x11.wake_both), "<= 16",
        AtMost(both, 16)},
+      {"  the same from each label's first cycle", Median(native.wake_both_from_first_cycles), kNaN,
+       Median(x11.wake_both_from_first_cycles), "", std::nullopt},
       {"wake-ups/s, both pulsing, pointer moves too", Median(native.wake_both_with_pointer), kNaN,
        Median(x11.wake_both_with_pointer), "", std::nullopt},
       {"CPU %, one label pulsing", Median(native.cpu_one), Median(floor.cpu_one),
