@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/drawing/overlay_box.h"
+#include "platform/drawing/premultiplied_color.h"
 #include "platform/wayland/surface_scale.h"
 #include "platform/wayland/wayland_connection.h"
 #include "protocols/viewporter-client.h"
@@ -14,13 +15,9 @@
 namespace platform {
 namespace {
 
-pixman_color_t PremultipliedColor(std::uint32_t argb) {
-  const std::uint32_t alpha = argb >> 24;
-  const auto channel = [alpha](std::uint32_t value) {
-    return static_cast<std::uint16_t>((value & 0xFF) * alpha * 257 / 255);
-  };
-  return {channel(argb >> 16), channel(argb >> 8), channel(argb),
-          static_cast<std::uint16_t>(alpha * 257)};
+pixman_color_t PixmanColor(std::uint32_t argb) {
+  const PremultipliedColor16 color = Premultiplied(argb);
+  return {color.red, color.green, color.blue, color.alpha};
 }
 
 // A logical block as the device pixels it covers at `scale`: neighbouring
@@ -90,7 +87,7 @@ void PulsePlane::DrawFrame() {
     std::vector<pixman_box32_t> boxes;
     for (const PixelRect& block : overlay_box::Relative(draw.blocks, box_))
       boxes.push_back(DeviceBox(block, scale_));
-    const pixman_color_t color = PremultipliedColor(draw.argb);
+    const pixman_color_t color = PixmanColor(draw.argb);
     pixman_image_fill_boxes(PIXMAN_OP_OVER, image, &color, static_cast<int>(boxes.size()),
                             boxes.data());
   }

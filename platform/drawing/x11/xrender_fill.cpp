@@ -4,6 +4,8 @@
 #include <limits>
 #include <optional>
 
+#include "platform/drawing/premultiplied_color.h"
+
 namespace platform {
 namespace {
 
@@ -23,16 +25,8 @@ std::optional<PixelRect> CutToXRange(const PixelRect& block) {
 }  // namespace
 
 XRenderColor PremultipliedColor(std::uint32_t argb) {
-  const unsigned alpha = argb >> 24;
-  auto channel = [alpha](unsigned value) {
-    return static_cast<unsigned short>((value * alpha * 257 + 127) / 255);
-  };
-  XRenderColor color;
-  color.red = channel((argb >> 16) & 0xFF);
-  color.green = channel((argb >> 8) & 0xFF);
-  color.blue = channel(argb & 0xFF);
-  color.alpha = static_cast<unsigned short>(alpha * 257);
-  return color;
+  const PremultipliedColor16 color = Premultiplied(argb);
+  return {color.red, color.green, color.blue, color.alpha};
 }
 
 std::vector<PixelRect> CutToXRange(std::span<const PixelRect> blocks) {
