@@ -1,10 +1,17 @@
 #include "platform/wayland/main_surface.h"
 
+#include "platform/core/listener_list.h"
+
 namespace platform {
 namespace {
 
 wl_surface* g_main_surface = nullptr;
 ContentSize g_main_surface_size;
+
+ListenerList<>& ResizedListeners() {
+  static ListenerList<> listeners;
+  return listeners;
+}
 
 }  // namespace
 
@@ -18,7 +25,14 @@ wl_surface* MainSurface() {
 }
 
 void SetMainSurfaceSize(ContentSize size) {
+  if (size.width == g_main_surface_size.width && size.height == g_main_surface_size.height)
+    return;
   g_main_surface_size = size;
+  ResizedListeners().Notify();
+}
+
+Subscription SubscribeMainSurfaceResized(std::function<void()> resized) {
+  return ResizedListeners().Subscribe(std::move(resized));
 }
 
 ContentSize MainSurfaceSize() {

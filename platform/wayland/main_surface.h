@@ -5,6 +5,9 @@
 
 #include <wayland-client.h>
 
+#include <functional>
+
+#include "platform/core/subscription.h"
 #include "platform/wayland/toplevel.h"
 
 namespace platform {
@@ -17,5 +20,7 @@ wl_surface* MainSurface();
 // its first and once it is gone.
 void SetMainSurfaceSize(ContentSize size);
 ContentSize MainSurfaceSize();
+// `resized` runs each time that size changes.
+[[nodiscard]] Subscription SubscribeMainSurfaceResized(std::function<void()> resized);
 
 }  // namespace platform

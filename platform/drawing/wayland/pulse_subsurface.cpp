@@ -14,13 +14,14 @@ PulseSubsurface::PulseSubsurface(wl_surface* parent)
       scale_(parent, [this] { DropParked(); }),
       clear_pool_(Wayland().Arena(), WL_SHM_FORMAT_ARGB8888),
       repaint_listener_(RepaintNotice::Subscribe([this] {
-        DropParkedThatStickOut();
         if (shown_ != nullptr && !empty_call_.Pending())
           empty_call_ = EventLoop::Instance().Defer([this] { Empty(); });
-      })) {}
+      })),
+      resize_listener_(SubscribeMainSurfaceResized([this] { DropParkedThatStickOut(); })) {}
 
 PulseSubsurface::~PulseSubsurface() {
   repaint_listener_.Cancel();
+  resize_listener_.Cancel();
   empty_call_ = {};
   // Only its own surfaces: the window may be gone.
   if (shown_ != nullptr)

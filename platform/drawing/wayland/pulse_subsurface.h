@@ -61,6 +61,7 @@ class PulseSubsurface : public DrawingSurface {
   PulseFrame held_;
   std::size_t buffers_attached_ = 0;
   Subscription repaint_listener_;
+  Subscription resize_listener_;
   DeferredCall empty_call_;
 };
 
