@@ -5,7 +5,6 @@
 
 #include "platform/wayland/wayland_connection.h"
 #include "protocols/fractional-scale-v1-client.h"
-#include "protocols/viewporter-client.h"
 
 namespace platform {
 namespace {
@@ -19,16 +18,15 @@ SurfaceScale::SurfaceScale(WaylandConnection& connection, wl_surface* surface, C
       surface_(surface),
       changed_(std::move(changed)),
       fractional_(nullptr, wp_fractional_scale_v1_destroy),
-      viewport_(nullptr, wp_viewport_destroy) {
+      buffer_scale_(connection, surface) {
   static constexpr wl_surface_listener listener = {.enter = Entered, .leave = Left};
   wl_surface_add_listener(surface, &listener, this);
   outputs_changed_ = connection.OnOutputsChanged([this] { OutputsChanged(); });
-  if (connection.FractionalScale() != nullptr && connection.Viewporter() != nullptr) {
+  if (buffer_scale_.Fractional()) {
     fractional_.reset(
         wp_fractional_scale_manager_v1_get_fractional_scale(connection.FractionalScale(), surface));
     static constexpr wp_fractional_scale_v1_listener fractional = {.preferred_scale = Preferred};
     wp_fractional_scale_v1_add_listener(fractional_.get(), &fractional, this);
-    viewport_.reset(wp_viewporter_get_viewport(connection.Viewporter(), surface));
   }
 }
 
@@ -45,15 +43,7 @@ int SurfaceScale::DevicePixels(int logical, double scale) {
 }
 
 void SurfaceScale::Apply(int logical_width, int logical_height) {
-  if (viewport_ != nullptr) {
-    wp_viewport_set_destination(viewport_.get(), std::max(1, logical_width),
-                                std::max(1, logical_height));
-    return;
-  }
-  if (applied_buffer_scale_ != output_scale_) {
-    wl_surface_set_buffer_scale(surface_, output_scale_);
-    applied_buffer_scale_ = output_scale_;
-  }
+  buffer_scale_.Apply(logical_width, logical_height, Scale());
 }
 
 void SurfaceScale::Entered(void* data, wl_surface*, wl_output* output) {

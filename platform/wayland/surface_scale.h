@@ -11,9 +11,9 @@
 #include <set>
 
 #include "platform/core/subscription.h"
+#include "platform/wayland/buffer_scale.h"
 
 struct wp_fractional_scale_v1;
-struct wp_viewport;
 
 namespace platform {
 
@@ -50,8 +50,7 @@ class SurfaceScale {
   // In 120ths, as the compositor gives it; 0 until it does.
   std::uint32_t preferred_ = 0;
   std::unique_ptr<wp_fractional_scale_v1, void (*)(wp_fractional_scale_v1*)> fractional_;
-  std::unique_ptr<wp_viewport, void (*)(wp_viewport*)> viewport_;
-  int applied_buffer_scale_ = 1;
+  BufferScale buffer_scale_;
   Subscription outputs_changed_;
 };
 

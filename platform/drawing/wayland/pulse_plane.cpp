@@ -3,14 +3,12 @@
 #include <pixman.h>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "platform/drawing/overlay_box.h"
 #include "platform/drawing/premultiplied_color.h"
 #include "platform/wayland/surface_scale.h"
 #include "platform/wayland/wayland_connection.h"
-#include "protocols/viewporter-client.h"
 
 namespace platform {
 namespace {
@@ -37,12 +35,6 @@ PixelRect BoxOf(const PulseFrame& frame) {
   return overlay_box::BoxOf(all);
 }
 
-// The surface's scale as SurfaceScale applies it: a viewport where the
-// compositor prefers fractional scales, else a whole buffer scale.
-bool ScalesThroughViewport() {
-  return Wayland().FractionalScale() != nullptr && Wayland().Viewporter() != nullptr;
-}
-
 }  // namespace
 
 PulsePlane::PulsePlane(wl_surface* parent, PulseFrame frame, double scale)
@@ -53,27 +45,16 @@ PulsePlane::PulsePlane(wl_surface* parent, PulseFrame frame, double scale)
       surface_(wl_compositor_create_surface(Wayland().Compositor())),
       subsurface_(
           wl_subcompositor_get_subsurface(Wayland().Subcompositor(), surface_.get(), parent)),
-      viewport_(nullptr, wp_viewport_destroy) {
+      buffer_scale_(Wayland(), surface_.get()) {
   wl_subsurface_set_desync(subsurface_.get());
   wl_region* nowhere = wl_compositor_create_region(Wayland().Compositor());
   wl_surface_set_input_region(surface_.get(), nowhere);
   wl_region_destroy(nowhere);
-  ApplyScale();
+  buffer_scale_.Apply(static_cast<int>(box_.width), static_cast<int>(box_.height), scale_);
   DrawFrame();
 }
 
 PulsePlane::~PulsePlane() = default;
-
-void PulsePlane::ApplyScale() {
-  const int width = static_cast<int>(box_.width);
-  const int height = static_cast<int>(box_.height);
-  if (ScalesThroughViewport()) {
-    viewport_.reset(wp_viewporter_get_viewport(Wayland().Viewporter(), surface_.get()));
-    wp_viewport_set_destination(viewport_.get(), std::max(1, width), std::max(1, height));
-  } else if (scale_ != 1) {
-    wl_surface_set_buffer_scale(surface_.get(), static_cast<std::int32_t>(std::lround(scale_)));
-  }
-}
 
 void PulsePlane::DrawFrame() {
   buffer_ = std::make_unique<ShmBuffer>(

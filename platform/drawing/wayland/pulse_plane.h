@@ -14,11 +14,10 @@
 #include <vector>
 
 #include "platform/drawing/rectangle_outline.h"
+#include "platform/wayland/buffer_scale.h"
 #include "platform/wayland/shm_buffer.h"
 #include "platform/wayland/toplevel.h"
 #include "platform/wayland/unique_proxy.h"
-
-struct wp_viewport;
 
 namespace platform {
 
@@ -63,7 +62,6 @@ class PulsePlane {
 
  private:
   void DrawFrame();
-  void ApplyScale();
   void Attach(wl_buffer* buffer);
 
   wl_surface* parent_;
@@ -75,7 +73,7 @@ class PulsePlane {
   std::unique_ptr<ShmBuffer> buffer_;
   UniqueProxy<wl_surface> surface_;
   UniqueProxy<wl_subsurface> subsurface_;
-  std::unique_ptr<wp_viewport, void (*)(wp_viewport*)> viewport_;
+  BufferScale buffer_scale_;
   bool attached_ = false;
   bool parked_ = false;
 };
