@@ -176,4 +176,12 @@ void PaintErrorBoxFace(TCanvas& canvas, const ErrorBoxLayout& layout,
   }
 }
 
+bool DismissesErrorBox(std::uint32_t keysym) {
+  constexpr std::uint32_t kReturn = 0xff0d;
+  constexpr std::uint32_t kKeypadEnter = 0xff8d;
+  constexpr std::uint32_t kEscape = 0xff1b;
+  constexpr std::uint32_t kSpace = 0x0020;
+  return keysym == kReturn || keysym == kKeypadEnter || keysym == kEscape || keysym == kSpace;
+}
+
 }  // namespace platform

@@ -2,7 +2,7 @@
 
 // Where the parts of the error box go, worked out without a display: the
 // message's lines, the icon, the text, the OK button, the box's size and its
-// place on the screen.
+// place on the screen; and the keys that dismiss it.
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +38,10 @@ struct ErrorBoxLayout {
 
 inline constexpr char kErrorBoxButtonLabel[] = "OK";
 inline constexpr int kErrorBoxMaxTextWidth = 360;
+
+// Whether the key typing `keysym` dismisses the box: Enter, keypad Enter,
+// Escape or Space. Keysyms are X's, which xkbcommon shares.
+bool DismissesErrorBox(std::uint32_t keysym);
 
 // Breaks at newlines, and at spaces where a line would grow wider than
 // `max_width`; a word wider than that stays whole on a line of its own.

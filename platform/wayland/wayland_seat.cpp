@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <functional>
 
 #include "platform/core/event_loop.h"
@@ -10,6 +11,13 @@
 
 namespace platform {
 namespace {
+
+// The pixel a position lies in: the fraction dropped towards the top left,
+// also where a held button takes the pointer outside the surface.
+TPoint PixelAt(wl_fixed_t x, wl_fixed_t y) {
+  return {static_cast<int>(std::floor(wl_fixed_to_double(x))),
+          static_cast<int>(std::floor(wl_fixed_to_double(y)))};
+}
 
 // What a handler does runs as the loop's handlers run: an error goes to the
 // loop's handler, never out through libwayland's dispatch.
@@ -49,7 +57,7 @@ struct WaylandSeat::Listeners {
     if (handler == nullptr)
       return;
     seat.ShowArrow(pointer, serial);
-    Deliver([&] { handler->PointerEntered(wl_fixed_to_double(x), wl_fixed_to_double(y)); });
+    Deliver([&] { handler->PointerEntered(PixelAt(x, y)); });
   }
   static void Leave(void* data, wl_pointer*, std::uint32_t, wl_surface* surface) {
     WaylandSeat& seat = Seat(data);
@@ -61,7 +69,7 @@ struct WaylandSeat::Listeners {
   static void Motion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
     WaylandSeat& seat = Seat(data);
     if (SurfaceInputHandler* handler = seat.HandlerOf(seat.pointer_surface_))
-      Deliver([&] { handler->PointerMoved(wl_fixed_to_double(x), wl_fixed_to_double(y)); });
+      Deliver([&] { handler->PointerMoved(PixelAt(x, y)); });
   }
   static void Button(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button,
                      std::uint32_t state) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/core/geometry.h"
 #include "platform/core/subscription.h"
 #include "platform/wayland/pointer_cursor.h"
 #include "platform/wayland/scroll_steps.h"
@@ -19,13 +20,14 @@ namespace platform {
 
 enum class ScrollAxis { kVertical, kHorizontal };
 
-// What one surface hears of the seat. Pointer positions are in the
-// surface's own coordinates; buttons are the kernel's codes (BTN_LEFT …).
+// What one surface hears of the seat. Pointer positions are the pixels the
+// pointer is on, in the surface's own coordinates; buttons are the kernel's
+// codes (BTN_LEFT …).
 class SurfaceInputHandler {
  public:
-  virtual void PointerEntered(double /*x*/, double /*y*/) {}
+  virtual void PointerEntered(TPoint /*pixel*/) {}
   virtual void PointerLeft() {}
-  virtual void PointerMoved(double /*x*/, double /*y*/) {}
+  virtual void PointerMoved(TPoint /*pixel*/) {}
   virtual void ButtonChanged(std::uint32_t /*button*/, bool /*pressed*/) {}
   // Whole wheel steps, positive down or right.
   virtual void PointerScrolled(ScrollAxis /*axis*/, int /*steps*/) {}

@@ -1,9 +1,7 @@
 #include "platform/ui/wayland/wayland_error_box_window.h"
 
 #include <linux/input-event-codes.h>
-#include <xkbcommon/xkbcommon-keysyms.h>
 
-#include <cmath>
 #include <stdexcept>
 
 #include "platform/core/event_loop.h"
@@ -19,15 +17,6 @@ WaylandErrorBoxWindow* g_shown = nullptr;
 TextMetrics MetricsOf(const FreeTypeFont& font) {
   return {[&font](const std::string& text) { return font.TextWidth(text); }, font.Ascent(),
           font.Descent()};
-}
-
-TPoint PixelAt(double x, double y) {
-  return {static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))};
-}
-
-bool IsDismissKey(xkb_keysym_t symbol) {
-  return symbol == XKB_KEY_Return || symbol == XKB_KEY_KP_Enter || symbol == XKB_KEY_Escape ||
-         symbol == XKB_KEY_space;
 }
 
 }  // namespace
@@ -101,16 +90,16 @@ void WaylandErrorBoxWindow::PaintBox(TCanvas& canvas) const {
   button_.Paint(canvas, font_, layout_.button_label);
 }
 
-void WaylandErrorBoxWindow::PointerEntered(double x, double y) {
-  button_.PointerAt(PixelAt(x, y));
+void WaylandErrorBoxWindow::PointerEntered(TPoint pixel) {
+  button_.PointerAt(pixel);
 }
 
 void WaylandErrorBoxWindow::PointerLeft() {
   button_.PointerAt(std::nullopt);
 }
 
-void WaylandErrorBoxWindow::PointerMoved(double x, double y) {
-  button_.PointerAt(PixelAt(x, y));
+void WaylandErrorBoxWindow::PointerMoved(TPoint pixel) {
+  button_.PointerAt(pixel);
 }
 
 void WaylandErrorBoxWindow::ButtonChanged(std::uint32_t button, bool pressed) {
@@ -119,7 +108,7 @@ void WaylandErrorBoxWindow::ButtonChanged(std::uint32_t button, bool pressed) {
 }
 
 void WaylandErrorBoxWindow::KeyPressed(xkb_keysym_t symbol) {
-  dismissed_ = dismissed_ || IsDismissKey(symbol);
+  dismissed_ = dismissed_ || DismissesErrorBox(symbol);
 }
 
 }  // namespace platform

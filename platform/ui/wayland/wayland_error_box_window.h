@@ -47,9 +47,9 @@ class WaylandErrorBoxWindow : private SurfaceInputHandler, private ToplevelListe
   void Paint();
   void PaintBox(TCanvas& canvas) const;
 
-  void PointerEntered(double x, double y) override;
+  void PointerEntered(TPoint pixel) override;
   void PointerLeft() override;
-  void PointerMoved(double x, double y) override;
+  void PointerMoved(TPoint pixel) override;
   void ButtonChanged(std::uint32_t button, bool pressed) override;
   void KeyPressed(xkb_keysym_t symbol) override;
 

@@ -2,7 +2,6 @@
 
 #include <linux/input-event-codes.h>
 
-#include <cmath>
 #include <map>
 #include <utility>
 
@@ -177,8 +176,8 @@ std::optional<TPoint> WaylandFormWindow::PointerPosition() {
   return point;
 }
 
-void WaylandFormWindow::PointerEntered(double x, double y) {
-  PointerMoved(x, y);
+void WaylandFormWindow::PointerEntered(TPoint pixel) {
+  PointerMoved(pixel);
 }
 
 void WaylandFormWindow::PointerLeft() {
@@ -191,8 +190,8 @@ void WaylandFormWindow::PointerLeft() {
   }
 }
 
-void WaylandFormWindow::PointerMoved(double x, double y) {
-  pointer_ = TPoint{static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))};
+void WaylandFormWindow::PointerMoved(TPoint pixel) {
+  pointer_ = pixel;
   client_.PointerMoved(*pointer_);
 }
 

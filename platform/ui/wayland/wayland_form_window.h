@@ -60,9 +60,9 @@ class WaylandFormWindow : public FormWindow, private SurfaceInputHandler, privat
   void CloseRequested() override { client_.CloseRequested(); }
   void ReportPlacement();
 
-  void PointerEntered(double x, double y) override;
+  void PointerEntered(TPoint pixel) override;
   void PointerLeft() override;
-  void PointerMoved(double x, double y) override;
+  void PointerMoved(TPoint pixel) override;
   void ButtonChanged(std::uint32_t button, bool pressed) override;
   void PointerScrolled(ScrollAxis axis, int steps) override;
 

@@ -1,7 +1,6 @@
 #include "platform/ui/x11/error_box_window.h"
 
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -84,8 +83,7 @@ bool IsModalInput(const XEvent& event) {
 }
 
 bool IsDismissKey(XKeyEvent& event) {
-  const KeySym key = XLookupKeysym(&event, 0);
-  return key == XK_Return || key == XK_KP_Enter || key == XK_Escape || key == XK_space;
+  return DismissesErrorBox(static_cast<std::uint32_t>(XLookupKeysym(&event, 0)));
 }
 
 class ErrorBox {

@@ -190,4 +190,18 @@ TEST(ErrorBoxIcon, IsARedDiscWithAWhiteCrossAtItsCorner) {
   }
 }
 
+TEST(ErrorBoxKeys, EnterKeypadEnterEscapeAndSpaceDismissItAndNoOtherKey) {
+  const struct {
+    const char* name;
+    std::uint32_t keysym;
+    bool dismisses;
+  } keys[] = {
+      {"Return", 0xff0d, true},    {"KP_Enter", 0xff8d, true},   {"Escape", 0xff1b, true},
+      {"space", 0x0020, true},     {"Tab", 0xff09, false},       {"a", 0x0061, false},
+      {"KP_Space", 0xff80, false}, {"BackSpace", 0xff08, false},
+  };
+  for (const auto& key : keys)
+    EXPECT_EQ(platform::DismissesErrorBox(key.keysym), key.dismisses) << key.name;
+}
+
 }  // namespace
