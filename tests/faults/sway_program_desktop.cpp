@@ -5,15 +5,13 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <regex>
 #include <stdexcept>
 #include <vector>
 
 #include "tests/app/app_session.h"
 #include "tests/faults/native_form.h"
 #include "tests/support/native_program_environment.h"
+#include "tests/support/wayland/sway_tree.h"
 
 namespace faults {
 namespace {
@@ -27,88 +25,20 @@ constexpr char kBoxTitle[] = "Hoverpulse";
 constexpr char kMarkName[] = "HOVERPULSE_FAULTS_NATIVE_SWAY";
 constexpr std::uint32_t kFace = 0xF0F0F0;
 
-// One of sway's windows, as its tree tells it.
-struct SwayView {
-  std::string title;
-  std::string app_id;
-  testsupport::WindowArea content;
-};
+using testsupport::SwayView;
 
-std::string Lookup(const testsupport::WaylandDesktop::Environment& environment,
-                   const std::string& name) {
-  for (const auto& [key, value] : environment) {
-    if (key == name)
+std::string RuntimeDir(const testsupport::WaylandDesktop& desktop) {
+  for (const auto& [key, value] : desktop.WaylandClientEnvironment().set) {
+    if (key == "XDG_RUNTIME_DIR")
       return value;
   }
   return {};
 }
 
-std::string IpcSocket(const testsupport::WaylandDesktop& desktop) {
-  const std::string runtime_dir = Lookup(desktop.WaylandClientEnvironment().set, "XDG_RUNTIME_DIR");
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(runtime_dir, ignored)) {
-    if (entry.path().filename().string().starts_with("sway-ipc.") && entry.is_socket(ignored))
-      return entry.path().string();
-  }
-  throw std::runtime_error("sway made no IPC socket in " + runtime_dir);
-}
-
-std::string Tree(const testsupport::WaylandDesktop& desktop) {
-  testsupport::ChildProcess swaymsg({"swaymsg", "-s", IpcSocket(desktop), "-t", "get_tree"});
-  const auto status = swaymsg.Wait(testsupport::kExitBound);
-  if (!status || !status->exited || status->code != 0)
-    throw std::runtime_error("swaymsg could not read the tree: " + swaymsg.Stderr());
-  return swaymsg.Stdout();
-}
-
-std::optional<testsupport::WindowArea> RectAfter(const std::string& tree, std::size_t from) {
-  static const std::regex rect(
-      R"(^[^{]*\{\s*"x":\s*(-?\d+),\s*"y":\s*(-?\d+),\s*"width":\s*(\d+),\s*"height":\s*(\d+))");
-  std::smatch match;
-  const std::string rest = tree.substr(from, 200);
-  if (!std::regex_search(rest, match, rect))
-    return std::nullopt;
-  return testsupport::WindowArea{std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]),
-                                 std::stoi(match[4])};
-}
-
-// The string of the `"key": "..."` at `at`; empty where it is null.
-std::string StringAt(const std::string& tree, const std::string& key, std::size_t at) {
-  const std::string field = "\"" + key + "\": \"";
-  if (tree.compare(at, field.size(), field) != 0)
-    return {};
-  const std::size_t start = at + field.size();
-  return tree.substr(start, tree.find('"', start) - start);
-}
-
-// sway gives each view's fields before its children's and a view has no
-// children: the nearest name, rect and window_rect before a view's app_id
-// are its own.
-std::vector<SwayView> Views(const std::string& tree) {
-  std::vector<SwayView> views;
-  const std::string field = "\"app_id\": ";
-  for (std::size_t at = tree.find(field); at != std::string::npos; at = tree.find(field, at + 1)) {
-    const std::size_t name = tree.rfind("\"name\": ", at);
-    const std::size_t outer = tree.rfind("\"rect\":", at);
-    const std::size_t inner = tree.rfind("\"window_rect\":", at);
-    if (name == std::string::npos || outer == std::string::npos || inner == std::string::npos)
-      continue;
-    const auto container = RectAfter(tree, outer);
-    const auto content = RectAfter(tree, inner);
-    if (!container || !content)
-      continue;
-    views.push_back(
-        {StringAt(tree, "name", name),
-         StringAt(tree, "app_id", at),
-         {container->x + content->x, container->y + content->y, content->width, content->height}});
-  }
-  return views;
-}
-
 // The program's windows other than its form.
 std::vector<SwayView> ErrorBoxViews(const testsupport::WaylandDesktop& desktop) {
   std::vector<SwayView> boxes;
-  for (auto& view : Views(Tree(desktop))) {
+  for (auto& view : testsupport::SwayViews(testsupport::SwayTree(RuntimeDir(desktop)))) {
     if (view.app_id == kAppId && view.title != kFormTitle)
       boxes.push_back(std::move(view));
   }

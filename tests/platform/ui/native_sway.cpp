@@ -1,12 +1,11 @@
 #include "tests/platform/ui/native_sway.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
 #include "platform/backend/wayland_backend_loader.h"
 #include "platform/wayland/wayland_connection.h"
-#include "tests/support/child_process.h"
+#include "tests/support/wayland/sway_tree.h"
 
 namespace uitest {
 
@@ -35,14 +34,7 @@ NativeSway::~NativeSway() {
 }
 
 std::string NativeSway::Tree() const {
-  std::string socket;
-  for (const auto& entry : std::filesystem::directory_iterator(runtime_dir_)) {
-    if (entry.path().filename().string().starts_with("sway-ipc."))
-      socket = entry.path().string();
-  }
-  testsupport::ChildProcess swaymsg({"swaymsg", "-s", socket, "-t", "get_tree"});
-  swaymsg.Wait(testsupport::kExitBound);
-  return swaymsg.Stdout();
+  return testsupport::SwayTree(runtime_dir_);
 }
 
 }  // namespace uitest

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -27,6 +27,7 @@
 #include "platform/wayland/wayland_connection.h"
 #include "tests/platform/ui/native_sway.h"
 #include "tests/support/child_process.h"
+#include "tests/support/wayland/sway_tree.h"
 #include "tests/support/wayland_desktop.h"
 #include "tests/support/x_session.h"
 
@@ -35,7 +36,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::Image;
-using testsupport::WindowArea;
+using testsupport::SwayView;
 
 constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 600;
@@ -86,11 +87,6 @@ class OwnerClient : public FormWindowClient {
   int presses = 0;
 };
 
-struct View {
-  WindowArea area;
-  std::string app_id;
-};
-
 enum class Dismissal { kClickOk, kKey, kFrameClose };
 
 struct DismissCase {
@@ -112,25 +108,6 @@ const DismissCase kDismissals[] = {
     {"FrameClose", Dismissal::kFrameClose},
 };
 
-std::optional<WindowArea> RectAfter(const std::string& tree, std::size_t from) {
-  static const std::regex rect(
-      R"(^[^{]*\{\s*"x":\s*(-?\d+),\s*"y":\s*(-?\d+),\s*"width":\s*(\d+),\s*"height":\s*(\d+))");
-  std::smatch match;
-  const std::string rest = tree.substr(from, 200);
-  if (!std::regex_search(rest, match, rect))
-    return std::nullopt;
-  return WindowArea{std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]),
-                    std::stoi(match[4])};
-}
-
-std::string StringAfter(const std::string& tree, const std::string& key, std::size_t from) {
-  const std::size_t at = tree.find("\"" + key + "\": \"", from);
-  if (at == std::string::npos)
-    return {};
-  const std::size_t start = at + key.size() + 5;
-  return tree.substr(start, tree.find('"', start) - start);
-}
-
 class WaylandErrorBoxTest : public testing::TestWithParam<DismissCase> {
  protected:
   void SetUp() override {
@@ -147,39 +124,31 @@ class WaylandErrorBoxTest : public testing::TestWithParam<DismissCase> {
 
   std::string Tree() { return sway_->Tree(); }
 
-  // The view titled `title`: where its content lies and its app_id.
-  std::optional<View> FindView(const std::string& title) {
-    const std::string tree = Tree();
-    const std::size_t name = tree.find("\"name\": \"" + title + "\"");
-    if (name == std::string::npos)
+  // The view titled `title`, once it has content.
+  std::optional<SwayView> FindView(const std::string& title) {
+    const auto views = testsupport::SwayViews(Tree());
+    const auto view = std::find_if(views.begin(), views.end(),
+                                   [&](const SwayView& each) { return each.title == title; });
+    if (view == views.end() || view->window_rect.width == 0)
       return std::nullopt;
-    const std::size_t outer = tree.rfind("\"rect\":", name);
-    const std::size_t inner = tree.rfind("\"window_rect\":", name);
-    if (outer == std::string::npos || inner == std::string::npos)
-      return std::nullopt;
-    const auto container = RectAfter(tree, outer);
-    const auto content = RectAfter(tree, inner);
-    if (!container || !content || content->width == 0)
-      return std::nullopt;
-    return View{
-        {container->x + content->x, container->y + content->y, content->width, content->height},
-        StringAfter(tree, "app_id", name)};
+    return *view;
   }
 
   // Once its frame has been moved to `at`: its content lies there, or just
   // inside the frame the compositor draws round it.
-  std::optional<View> WaitForView(const std::string& title, TPoint at) {
-    std::optional<View> view;
+  std::optional<SwayView> WaitForView(const std::string& title, TPoint at) {
+    std::optional<SwayView> view;
     const bool there = testsupport::WaitUntil(
         [&] {
           view = FindView(title);
-          return view && view->area.x >= at.x && view->area.x <= at.x + kFrameSlack &&
-                 view->area.y >= at.y && view->area.y <= at.y + kFrameSlack;
+          return view && view->content.x >= at.x && view->content.x <= at.x + kFrameSlack &&
+                 view->content.y >= at.y && view->content.y <= at.y + kFrameSlack;
         },
         20s, 20ms);
     if (!there)
       ADD_FAILURE() << title << " is not at " << at.x << "," << at.y << " but at "
-                    << (view ? std::to_string(view->area.x) + "," + std::to_string(view->area.y)
+                    << (view ? std::to_string(view->content.x) + "," +
+                                   std::to_string(view->content.y)
                              : std::string("nowhere"));
     return there ? view : std::nullopt;
   }
@@ -305,10 +274,10 @@ TEST_P(WaylandErrorBoxTest, ShowsModallyOverItsOwnerUntilDismissed) {
       ADD_FAILURE() << "the windows did not move";
       return ended();
     }
-    EXPECT_EQ(shown->area.width, layout.width);
-    EXPECT_EQ(shown->area.height, layout.height);
+    EXPECT_EQ(shown->content.width, layout.width);
+    EXPECT_EQ(shown->content.height, layout.height);
     desktop_->MovePointer(kScreenWidth - 1, kScreenHeight - 1);
-    const TPoint box_at = {shown->area.x, shown->area.y};
+    const TPoint box_at = {shown->content.x, shown->content.y};
     // sway answers with the new place before it shows the box there.
     Image picture;
     EXPECT_TRUE(testsupport::WaitUntil(
@@ -324,7 +293,7 @@ TEST_P(WaylandErrorBoxTest, ShowsModallyOverItsOwnerUntilDismissed) {
     const int seen_ticks = ticks;
     EXPECT_TRUE(testsupport::WaitUntil([&] { return ticks >= seen_ticks + 3; }, 10s))
         << "the timer stopped while the box showed";
-    Click({owner->area.x + 50, owner->area.y + 30});
+    Click({owner->content.x + 50, owner->content.y + 30});
 
     const TPoint ok = {box_at.x + layout.button.left + 3, box_at.y + layout.button.top + 3};
     switch (GetParam().way) {

@@ -13,18 +13,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "tests/support/child_process.h"
 #include "tests/support/spawn_process.h"
+#include "tests/support/wayland/sway_tree.h"
 #include "tests/support/wayland_desktop.h"
 #include "tests/support/x_session.h"
 
@@ -316,56 +317,35 @@ std::optional<Image> SwayDesktop::CaptureDevicePixels(int x, int y, int width, i
   return wayland_->CaptureDevicePixels(x, y, width, height);
 }
 
-// The rectangle of the first `"key": {...}` at or after `from`.
-std::optional<WindowArea> RectAfter(const std::string& tree, std::size_t from) {
-  static const std::regex rect(
-      R"(^[^{]*\{\s*"x":\s*(-?\d+),\s*"y":\s*(-?\d+),\s*"width":\s*(\d+),\s*"height":\s*(\d+))");
-  std::smatch match;
-  const std::string rest = tree.substr(from, 200);
-  if (!std::regex_search(rest, match, rect))
-    return std::nullopt;
-  return WindowArea{std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]),
-                    std::stoi(match[4])};
-}
-
-// sway's tree gives each view's fields before its children's, so the
-// nearest "rect" and "window_rect" before the app_id are the view's own:
-// where its container lies, and where in it the window's content does. A
-// window that asks for sway's decorations has a title bar over its content
-// and a border of window_rect's x on its other sides; while sway puts the
-// title bar on, "rect" already holds it though window_rect leaves it out:
-// the content is measured from the container's bottom edge.
+// A window that asks for sway's decorations has a title bar over its
+// content and a border of window_rect's x on its other sides; while sway
+// puts the title bar on, "rect" already holds it though window_rect leaves
+// it out: the content is measured from the container's bottom edge.
 std::optional<WindowArea> SwayDesktop::FindWindow(const std::string& app_id) {
-  ChildProcess swaymsg({"swaymsg", "-s", IpcSocket(), "-t", "get_tree"});
-  const auto status = swaymsg.Wait(kExitBound);
-  if (!status || !status->exited || status->code != 0)
-    Fail("swaymsg could not read the tree: " + swaymsg.Stderr());
-  const std::string tree = swaymsg.Stdout();
-  const std::size_t view = tree.find("\"app_id\": \"" + app_id + "\"");
-  if (view == std::string::npos)
+  std::string tree;
+  try {
+    tree = SwayTree(runtime_dir_.string());
+  } catch (const std::runtime_error& failure) {
+    Fail(failure.what());
+  }
+  const auto views = SwayViews(tree);
+  const auto view = std::find_if(views.begin(), views.end(),
+                                 [&](const SwayView& each) { return each.app_id == app_id; });
+  if (view == views.end() || view->window_rect.width == 0)
     return std::nullopt;
-  const std::size_t outer = tree.rfind("\"rect\":", view);
-  const std::size_t inner = tree.rfind("\"window_rect\":", view);
-  if (outer == std::string::npos || inner == std::string::npos)
-    return std::nullopt;
-  const auto container = RectAfter(tree, outer);
-  const auto content = RectAfter(tree, inner);
-  if (!container || !content || content->width == 0)
-    return std::nullopt;
-  const int border = content->x;
-  return WindowArea{container->x + border,
-                    container->y + container->height - border - content->height, content->width,
-                    content->height};
+  const WindowArea& container = view->container;
+  const WindowArea& content = view->window_rect;
+  const int border = content.x;
+  return WindowArea{container.x + border, container.y + container.height - border - content.height,
+                    content.width, content.height};
 }
 
 std::string SwayDesktop::IpcSocket() const {
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(runtime_dir_, ignored)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with("sway-ipc.") && entry.is_socket(ignored))
-      return entry.path().string();
+  try {
+    return SwayIpcSocket(runtime_dir_.string());
+  } catch (const std::runtime_error& failure) {
+    Fail(failure.what());
   }
-  Fail("sway made no IPC socket");
 }
 
 // sway keeps a floating window where it put it, whatever the window asks;
