@@ -45,6 +45,7 @@ if(TARGET test_support)
     ${CMAKE_CURRENT_LIST_DIR}/start_watch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/process_usage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_measures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/side_by_side_figures.cpp
     ${PROJECT_SOURCE_DIR}/tests/app/pulse_observer.cpp)
   target_link_libraries(side_by_side PRIVATE test_support benchmark::benchmark)
   target_compile_definitions(side_by_side PRIVATE

@@ -24,6 +24,7 @@
 
 #include "bench/app_measures.h"
 #include "bench/process_usage.h"
+#include "bench/side_by_side_figures.h"
 #include "bench/start_watch.h"
 #include "tests/app/pulse_observer.h"
 #include "tests/support/x_session.h"
@@ -32,6 +33,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using appbench::AtMost;
+using appbench::kNaN;
+using appbench::Median;
+using appbench::Ms;
+using appbench::Number;
 using appbench::ProcessUsage;
 using e2e::Point;
 using e2e::Seen;
@@ -42,11 +48,6 @@ constexpr int kLabelWidth = 31;
 constexpr int kLabelHeight = 13;
 constexpr auto kCycle = 768ms;
 constexpr double kPeriodMs = 128;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-double Ms(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
 
 int X11Quiet(Display*, XErrorEvent*) {
   return 0;
@@ -92,15 +93,6 @@ struct Samples {
   std::vector<double> wake_idle, wake_one, wake_both, wake_both_voluntary, wake_both_with_pointer;
   std::vector<double> cpu_one, period_ms;
 };
-
-double Median(const std::vector<double>& values) {
-  std::vector<double> finite;
-  for (double v : values) {
-    if (std::isfinite(v))
-      finite.push_back(v);
-  }
-  return finite.empty() ? kNaN : appbench::Summarise(finite).median;
-}
 
 // ---- Start-up: exec to viewable and to the first painted frame.
 
@@ -197,8 +189,8 @@ struct Rates {
 };
 
 Rates Over(const ProcessUsage& before, const ProcessUsage& after, double seconds) {
-  return {static_cast<double>(after.context_switches - before.context_switches) / seconds,
-          100.0 * static_cast<double>(after.cpu_ns - before.cpu_ns) / (seconds * 1e9)};
+  return {appbench::WakeUpsPerSecond(before, after, seconds),
+          appbench::CpuPercent(before, after, seconds)};
 }
 
 Rates Measure(Run& run, Clock::duration length) {
@@ -372,14 +364,6 @@ struct Row {
   std::optional<bool> met;
 };
 
-std::string Number(double value) {
-  if (!std::isfinite(value))
-    return "-";
-  char text[32];
-  std::snprintf(text, sizeof text, std::fabs(value) >= 100 ? "%.1f" : "%.3g", value);
-  return text;
-}
-
 void Print(const std::vector<Row>& rows, int rounds, int starts) {
   std::printf(
       "\nhoverpulse beside the bare Xlib reference: medians of %d alternating runs "
@@ -412,12 +396,6 @@ void WriteJson(const std::string& path, const std::vector<Row>& rows) {
         << (i + 1 < rows.size() ? "," : "") << "\n";
   }
   out << "}\n";
-}
-
-std::optional<bool> AtMost(double value, double limit) {
-  if (!std::isfinite(value) || !std::isfinite(limit))
-    return std::nullopt;
-  return value <= limit;
 }
 
 std::vector<Row> Rows(const Samples& ours, const Samples& ref, const std::vector<double>& ticks) {

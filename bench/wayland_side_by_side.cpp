@@ -31,6 +31,7 @@
 
 #include "bench/app_measures.h"
 #include "bench/process_usage.h"
+#include "bench/side_by_side_figures.h"
 #include "bench/start_watch.h"
 #include "bench/wayland_start_log.h"
 #include "tests/support/child_process.h"
@@ -43,6 +44,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using appbench::AtMost;
+using appbench::kNaN;
+using appbench::Median;
+using appbench::Ms;
+using appbench::Number;
 using appbench::ProcessUsage;
 
 struct Point {
@@ -61,11 +67,6 @@ constexpr int kScreenHeight = 1024;
 constexpr const char* kAppId = "hoverpulse";
 constexpr const char* kFloorAppId = "hoverpulse-floor";
 constexpr const char* kMarkName = "HOVERPULSE_WAYLAND_BENCH";
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-double Ms(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
 
 int X11Quiet(Display*, XErrorEvent*) {
   return 0;
@@ -89,13 +90,6 @@ Options Parse(int argc, char** argv) {
       options.json = arg.substr(7);
   }
   return options;
-}
-
-double Median(const std::vector<double>& values) {
-  std::vector<double> finite;
-  std::copy_if(values.begin(), values.end(), std::back_inserter(finite),
-               [](double v) { return std::isfinite(v); });
-  return finite.empty() ? kNaN : appbench::Summarise(finite).median;
 }
 
 double PeakMb(pid_t pid) {
@@ -344,8 +338,8 @@ struct Rates {
 };
 
 Rates Over(const ProcessUsage& before, const ProcessUsage& after, double seconds) {
-  return {static_cast<double>(after.context_switches - before.context_switches) / seconds,
-          100.0 * static_cast<double>(after.cpu_ns - before.cpu_ns) / (seconds * 1e9)};
+  return {appbench::WakeUpsPerSecond(before, after, seconds),
+          appbench::CpuPercent(before, after, seconds)};
 }
 
 Rates Measure(const Run& run, Clock::duration length) {
@@ -502,20 +496,6 @@ struct Row {
   std::string goal;
   std::optional<bool> met;
 };
-
-std::string Number(double value) {
-  if (!std::isfinite(value))
-    return "-";
-  char text[32];
-  std::snprintf(text, sizeof text, std::fabs(value) >= 100 ? "%.1f" : "%.3g", value);
-  return text;
-}
-
-std::optional<bool> AtMost(double value, double limit) {
-  if (!std::isfinite(value) || !std::isfinite(limit))
-    return std::nullopt;
-  return value <= limit;
-}
 
 std::vector<Row> Rows(const std::vector<Samples>& s) {
   const Samples& native = s[0];
