@@ -252,26 +252,6 @@ struct BothRates {
   double with_pointer = kNaN;
 };
 
-struct Move {
-  Clock::time_point at;
-  Point to;
-};
-
-// The moves of `cycles` whole cycles from the phases of the two timers'
-// first steps, and one more that closes the last cycle.
-std::vector<Move> MovePlan(Clock::time_point label1_step1, Clock::time_point label2_step1,
-                           int cycles) {
-  constexpr auto kAfterTick = 15ms;
-  std::vector<Move> moves;
-  for (int k = 0; k <= cycles; ++k) {
-    moves.push_back({label1_step1 + kCycle * k + kAfterTick, kLabel2});
-    if (k < cycles)
-      moves.push_back({label2_step1 + kCycle * (k + 1) + kAfterTick, kLabel1});
-  }
-  std::sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) { return a.at < b.at; });
-  return moves;
-}
-
 BothRates MeasureBoth(Run& run, int cycles) {
   constexpr auto kAfterMove = 20ms;
   const auto deadline = Clock::now() + 5s;
@@ -287,7 +267,8 @@ BothRates MeasureBoth(Run& run, int cycles) {
   if (!WaitForStep(run.Label1(), 1, deadline))
     return {};
   const auto label1_step1 = Clock::now();
-  const std::vector<Move> plan = MovePlan(label1_step1, label2_step1, cycles);
+  const auto plan =
+      appbench::MovePlan(label1_step1, label2_step1, cycles, kCycle, kLabel1, kLabel2);
   std::uint64_t between_moves = 0;
   std::uint64_t preempted = 0;
   std::optional<ProcessUsage> first, after_move;

@@ -364,24 +364,6 @@ Rates Measure(const Run& run, Clock::duration length) {
 // that start them (a timer's first tick comes a period after the enter);
 // the program's wake-ups are counted apart from the pointer's, in a short
 // window after each move that holds no tick.
-struct Move {
-  Clock::time_point at;
-  Point to;
-};
-
-std::vector<Move> MovePlan(Clock::time_point label1_step1, Clock::time_point label2_step1,
-                           int cycles) {
-  constexpr auto kAfterTick = 15ms;
-  std::vector<Move> moves;
-  for (int k = 0; k <= cycles; ++k) {
-    moves.push_back({label1_step1 + kCycle * k + kAfterTick, kLabel2});
-    if (k < cycles)
-      moves.push_back({label2_step1 + kCycle * (k + 1) + kAfterTick, kLabel1});
-  }
-  std::sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) { return a.at < b.at; });
-  return moves;
-}
-
 struct BothRates {
   double pulse_only = kNaN;
   double with_pointer = kNaN;
@@ -399,7 +381,8 @@ BothRates MeasureBoth(Run& run, int cycles) {
   const auto label2_step1 = Clock::now() + kTick;
   std::this_thread::sleep_until(label2_step1 + 15ms);
   run.Hover(kLabel1);
-  const std::vector<Move> plan = MovePlan(label1_enter + kCycle + kTick, label2_step1, cycles);
+  const auto plan = appbench::MovePlan(label1_enter + kCycle + kTick, label2_step1, cycles, kCycle,
+                                       kLabel1, kLabel2);
   // Steady pulsing is measured from the second move, once each label has
   // run a whole cycle.
   constexpr std::size_t kSteadyFrom = 1;
